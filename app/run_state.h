@@ -1,0 +1,58 @@
+// RunState: the one record that holds the state of a run, read and written directly by every
+// part of the program.
+#pragma once
+
+#include <cstdint>
+
+#include "app/bounded_string.h"
+
+namespace pwk {
+
+class SearchSink;
+
+constexpr uint32_t kBlockSize = 32768;
+constexpr uint32_t kScanBufferSize = kBlockSize + 14;  // one block behind 14 carried bytes
+
+struct RunState {
+  // Run control.
+  bool saved_break = false;            // the DOS Ctrl-Break checking flag as found at start-up
+  BoundedString<255> start_dir;        // default drive and its directory at start-up, e.g. C:\WORK
+  BoundedString<2> drive_spec;         // the search drive as typed, e.g. D:
+  uint8_t file_open_mode = 0;          // 40h (read, deny none) from DOS 3 on, else 00h
+  uint16_t lines_since_pause = 0;      // result lines written since the last pause prompt
+  bool nothing_found = false;          // no result line written yet
+  BoundedString<4> split_ext;          // extension, with its dot, of the name last found
+  int scan_file = -1;                  // the file the keyword scan has open
+
+  // FileMask.
+  BoundedString<8> name_pattern;
+  BoundedString<3> ext_pattern;
+  uint16_t mask_dot_pos = 0;
+  uint16_t mask_len = 0;
+  bool substring_mode = false;
+  bool match_all = false;
+
+  // KeywordTables.
+  BoundedString<16> key_lower;
+  BoundedString<16> upper_tail;
+  BoundedString<16> lower_tail;
+  uint8_t occurs[256] = {};
+  uint16_t key_len = 0;
+  uint16_t key_len_minus_1 = 0;
+  uint16_t carry_base = 0;
+
+  // ScanBuffer: positions 1 to 32,782 of the design are scan_buffer[0] to scan_buffer[32781].
+  uint8_t scan_buffer[kScanBufferSize] = {};
+  uint16_t bytes_read = 0;
+
+  // ExclusionList.
+  BoundedString<4> excluded_exts[64];
+  uint16_t excluded_count = 0;
+
+  // Where the search reports hits and unreadable files.
+  SearchSink* sink = nullptr;
+};
+
+extern RunState run_state;
+
+}  // namespace pwk

@@ -1,0 +1,64 @@
+// The 80x25 text console the screens are drawn on: windows, the text attribute, the cursor,
+// keys, pauses and tones. Every call forwards to the one installed backend.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace pwk {
+
+class ConsoleBackend;
+
+constexpr int kScreenColumns = 80;
+constexpr int kScreenRows = 25;
+
+struct Cell {
+  uint8_t glyph = ' ';      // code page 437 byte
+  uint8_t attribute = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+// What the backend shows: every cell, the cursor (absolute, 1-based) and its scan lines.
+struct ScreenImage {
+  Cell cells[kScreenRows][kScreenColumns];
+  uint8_t cursor_column = 1;
+  uint8_t cursor_row = 1;
+  uint16_t cursor_lines = 0x0607;  // start line in the high byte; bit 5 of it hides the cursor
+  bool cursor_visible() const { return (cursor_lines & 0x2000) == 0; }
+};
+
+// Installs `backend` (not owned) and resets the console: blank screen in LightGray on Black,
+// the whole screen as window, cursor at (1,1).
+void install_console(ConsoleBackend* backend);
+ConsoleBackend* installed_console();
+// Sends the changed cells to the backend now.
+void flush_console();
+const ScreenImage& screen_image();
+Cell screen_cell(int column, int row);  // absolute, 1-based
+
+void set_window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2);
+void move_cursor(uint8_t column, uint8_t row);
+uint8_t cursor_column();
+uint8_t cursor_row();
+void clear_window();
+void clear_to_eol();
+uint8_t text_attribute();
+void set_text_attribute(uint8_t attribute);
+void set_foreground(uint8_t n);
+void set_background(uint8_t n);
+void write_text(char c);
+void write_text(std::string_view text);
+void write_text(int64_t number, int width);
+void write_line_break();
+uint8_t read_key();
+bool key_waiting();
+void pause_ms(uint16_t ms);
+void tone_on(uint16_t hz);
+void tone_off();
+void set_break_check(bool on);
+
+// The video BIOS of the console: the equipment word and the cursor's scan lines.
+uint16_t equipment_list();
+void set_cursor_lines(uint8_t start_line, uint8_t end_line);
+
+}  // namespace pwk

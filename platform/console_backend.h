@@ -1,0 +1,30 @@
+// The interface a console backend implements: showing the screen, keys, time and sound.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/console.h"
+
+namespace pwk {
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  // Shows `screen`; called before every wait and when the program ends.
+  virtual void present(const ScreenImage& screen) = 0;
+  // True when next_code would return at once. Once the keyboard input has ended it stays true.
+  virtual bool key_ready() = 0;
+  // Waits for the next key code: an extended key gives 0 and then its scan code. When the
+  // keyboard input has ended it ends the program as its normal way out does (exit code 0).
+  virtual uint8_t next_code() = 0;
+  virtual void pause(uint16_t ms) = 0;
+  virtual void tone_on(uint16_t hz) = 0;
+  virtual void tone_off() = 0;
+  // The control byte 7 written to the screen.
+  virtual void bell() = 0;
+  virtual void set_break_check(bool on) = 0;
+  // BIOS equipment word; bits 4-5 give the adapter, 3 meaning 80x25 monochrome.
+  virtual uint16_t equipment_list() = 0;
+};
+
+}  // namespace pwk

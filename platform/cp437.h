@@ -1,0 +1,16 @@
+// The code page 437 glyphs: each byte as the Unicode character it shows on the PC screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace pwk {
+
+extern const char32_t kCp437Glyphs[256];
+
+// The byte of code page 437 that shows `c`, or -1 when there is none.
+int cp437_byte_for(char32_t c);
+// Each byte of `bytes` as its glyph, encoded in UTF-8.
+std::string cp437_to_utf8(std::string_view bytes);
+
+}  // namespace pwk

@@ -1,0 +1,23 @@
+// The fixed screens: the main screen, the information panel, the usage screen and the dialogs.
+#pragma once
+
+#include <string_view>
+
+#include "app/bounded_string.h"
+
+namespace pwk {
+
+// Shown on the main screen and under every dialog that ends the program (at most 36 characters).
+extern const std::string_view sign_off_line;
+
+void draw_main_screen();
+void show_search_info(const BoundedString<255>& file_spec, const BoundedString<16>& keyword);
+[[noreturn]] void show_usage();
+void show_drive_unreachable();
+void show_media_not_ready();
+[[noreturn]] void show_keyword_too_short();
+[[noreturn]] void show_bad_mask();
+[[noreturn]] void show_missing_slash();
+void show_critical_file(std::string_view name);
+
+}  // namespace pwk
