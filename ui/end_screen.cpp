@@ -1,14 +1,77 @@
-// The end screen. (Placeholder until built.)
+// The end screen: the closing line, the exit prompt and its arrows, until a key is pressed.
 #include "ui/end_screen.h"
 
 #include "app/program.h"
+#include "app/run_state.h"
+#include "platform/console.h"
+#include "ui/box.h"
 
 namespace pwk {
 
-void end_screen(bool) {
+void end_screen(bool normal) {
   restore_start_dir();
+  if (normal) {
+    // Still in the results window, White on Black.
+    if (run_state.nothing_found) {
+      move_cursor(26, 6);
+      write_text("No files found.");
+    }
+  } else {
+    constexpr uint8_t kBlinkingLightGreen = 16 * 8 + kLightGreen;
+    set_window(1, 1, 80, 25);
+    set_background(kBlack);
+    move_cursor(25, 9);
+    set_foreground(kBlinkingLightGreen);
+    write_text(" * ");
+    set_foreground(kWhite);
+    write_text("Aborted per user request.");
+    set_foreground(kBlinkingLightGreen);
+    write_text(" * ");
+  }
+  set_window(1, 1, 80, 25);
+  move_cursor(28, 25);
+  set_foreground(kWhite);
+  set_background(kBlack);
+  beep();
+  pause_ms(70);
+  beep();
+  write_text(" Press any key to Exit. ");
+  set_background(kMagenta);
+  for (;;) {
+    set_foreground(kYellow);
+    for (uint8_t i = 8; i <= 27; ++i) {
+      move_cursor(i, 25);
+      write_text(kArrowRight);
+      move_cursor(static_cast<uint8_t>(79 - i), 25);
+      write_text(kArrowLeft);
+      poll_exit_key();
+    }
+    pause_ms(130);
+    set_foreground(kLightCyan);
+    for (uint8_t i = 27; i >= 8; --i) {
+      move_cursor(i, 25);
+      write_text(kArrowLeft);
+      move_cursor(static_cast<uint8_t>(79 - i), 25);
+      write_text(kArrowRight);
+      poll_exit_key();
+    }
+    pause_ms(110);
+  }
+}
+
+void poll_exit_key() {
+  move_cursor(1, 1);
+  if (!key_waiting()) {
+    pause_ms(40);
+    return;
+  }
+  // The screen scrolls before the key is read: when the keyboard input has ended, reading
+  // ends the program, and it should leave the same screen as a key does.
+  move_cursor(1, 25);
+  set_background(kBlack);
+  write_line_break();
+  read_key();
   restore_and_exit();
 }
-void poll_exit_key() {}
 
 }  // namespace pwk

@@ -1,19 +1,147 @@
-// The fixed screens and dialogs. (Placeholder until built.)
+// The main screen, the information panel, the usage screen and the dialogs.
 #include "ui/screens.h"
 
 #include "app/program.h"
+#include "app/run_state.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "ui/box.h"
+#include "ui/dialog_catalogue.h"
 
 namespace pwk {
 
-const std::string_view sign_off_line = "Pathwhisker 2.3";
-void draw_main_screen() {}
-void show_search_info(const BoundedString<255>&, const BoundedString<16>&) {}
-void show_usage() { restore_and_exit(); }
-void show_drive_unreachable() {}
-void show_media_not_ready() {}
-void show_keyword_too_short() { restore_and_exit(); }
-void show_bad_mask() { restore_and_exit(); }
-void show_missing_slash() { restore_and_exit(); }
-void show_critical_file(std::string_view) {}
+namespace {
+
+constexpr std::string_view kSignOff = "Pathwhisker 2.3 - happy hunting!";
+// Longer, it would reach the main window's last cell and scroll the main screen.
+static_assert(kSignOff.size() <= 36);
+
+// Beeps, draws the dialog's box and texts and, for a dialog that ends the program, the
+// sign-off line under it. `name` fills the file-name field.
+void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
+  if (!dialog.beep_after_headline) beep();
+  draw_box(dialog.x1, dialog.y1, dialog.x2, dialog.y2, kWhite, kRed, kWhite, kBlue);
+  for (const DialogText& text : dialog.texts) {
+    if (text.column != 0) move_cursor(text.column, text.row);
+    set_foreground(text.foreground);
+    set_background(text.background);
+    switch (text.field) {
+      case DialogField::kNone:
+        write_text(text.text);
+        break;
+      case DialogField::kDriveSpec:
+        write_text(run_state.drive_spec.view());
+        break;
+      case DialogField::kFileName:
+        write_text(name);
+        break;
+    }
+    if (dialog.beep_after_headline && &text == &dialog.texts.front()) beep();
+  }
+  pause_ms(70);
+  if (!dialog.beep_after_sign_off) beep();
+  if (!dialog.signs_off) return;
+  set_window(1, 1, 80, 25);
+  move_cursor(2, 23);
+  set_foreground(kYellow);
+  set_background(kBlack);
+  write_text(sign_off_line);
+  write_line_break();
+  if (dialog.beep_after_sign_off) beep();
+}
+
+// The drive number DOS asks for: A is 1, B is 2, and so on, whatever the letter's case.
+uint8_t search_drive_number() {
+  char letter = run_state.drive_spec[0];
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  return static_cast<uint8_t>(letter - 64);
+}
+
+}  // namespace
+
+const std::string_view sign_off_line = kSignOff;
+
+void draw_main_screen() {
+  set_background(kGreen);
+  clear_window();
+  draw_box(3, 2, 78, 24, kCyan, kBlue, kWhite, kRed);
+  set_foreground(kYellow);
+  set_background(kMagenta);
+  move_cursor(18, 1);
+  write_text(" The Pathwhisker - ");
+  write_text("086");
+  write_text(" Version ");
+  write_text("2.3 ");
+  move_cursor(35, 21);
+  write_text(' ');
+  write_text(sign_off_line);
+}
+
+void show_search_info(const BoundedString<255>& file_spec, const BoundedString<16>& keyword) {
+  const uint8_t drive = search_drive_number();
+  set_background(kBlue);
+  set_foreground(kLightCyan);
+  move_cursor(2, 20);
+  write_text("Disk free = ");
+  write_text(disk_free(drive), 9);
+  move_cursor(2, 21);
+  write_text("Disk size = ");
+  write_text(disk_size(drive), 9);
+  move_cursor(3, 3);
+  write_text("Drive     = ");
+  set_foreground(kLightGreen);
+  write_text(run_state.drive_spec.view());
+  move_cursor(3, 5);
+  set_foreground(kLightCyan);
+  write_text("Filename  = ");
+  set_foreground(kLightGreen);
+  write_text(file_spec.view());
+  move_cursor(33, 3);
+  set_foreground(kLightCyan);
+  write_text("Search word = ");
+  set_foreground(kLightGreen);
+  write_text('"');
+  write_text(keyword.view());
+  write_text('"');
+}
+
+void show_usage() {
+  draw_dialog(usage_screen);
+  restore_and_exit();
+}
+
+void show_drive_unreachable() {
+  draw_dialog(drive_unreachable_dialog);
+}
+
+void show_media_not_ready() {
+  draw_dialog(media_not_ready_dialog);
+}
+
+void show_keyword_too_short() {
+  draw_dialog(keyword_too_short_dialog);
+  restore_and_exit();
+}
+
+void show_bad_mask() {
+  draw_dialog(bad_mask_dialog);
+  restore_and_exit();
+}
+
+void show_missing_slash() {
+  draw_dialog(missing_slash_dialog);
+  restore_and_exit();
+}
+
+void show_critical_file(std::string_view name) {
+  const BoundedString<255> own_name(name);
+  draw_dialog(critical_file_dialog, own_name);
+  wait_for_enter();
+  set_window(13, 10, 68, 20);
+  set_background(kBlack);
+  set_foreground(kWhite);
+  clear_window();
+  set_window(8, 10, 73, 20);
+}
 
 }  // namespace pwk
