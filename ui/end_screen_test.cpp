@@ -1,0 +1,192 @@
+#include "ui/end_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/run_state.h"
+#include "platform/console.h"
+#include "ui/box.h"
+#include "ui/screen_testing.h"
+
+namespace pwk {
+namespace {
+
+const std::vector<std::string> kPromptBeeps = {"tone 500Hz 50ms", "pause 70ms", "tone 500Hz 50ms"};
+
+class EndScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_state = RunState{};
+    run_state.start_dir.assign("C:\\WORK");
+    run_state.saved_break = true;
+    install_console(&console);
+    install_dos(&dos);
+    // A marker at both ends of every row, to count the scrolls by; then the results window
+    // as the search leaves it.
+    for (int row = 1; row <= 25; ++row) {
+      move_cursor(1, static_cast<uint8_t>(row));
+      write_text(static_cast<char>('A' + row - 1));
+      move_cursor(80, static_cast<uint8_t>(row));
+      if (row < 25) write_text(static_cast<char>('a' + row - 1));
+    }
+    move_cursor(80, 25);
+    set_text_attribute(0x07);
+    draw_box(6, 9, 75, 21, kWhite, kBlack, kLightCyan, kMagenta);
+    std::copy(&screen_image().cells[0][0], &screen_image().cells[0][0] + 25 * 80, &before[0][0]);
+  }
+
+  // Runs the end screen until the program ends; gives the exit code.
+  int run(bool normal) {
+    try {
+      end_screen(normal);
+    } catch (const ProgramEnd& end) {
+      return end.code;
+    }
+  }
+
+  // Row 25 as it stood before the final scroll, now on row 24.
+  static std::string bottom_row(int column, int length) {
+    return screen_text_at(screen_image(), column, 24, length);
+  }
+
+  // Every row moved up by exactly one, the new bottom row blank on Black, and the cell in
+  // column 80 of the old bottom row never written.
+  void expect_scrolled_once() {
+    for (int row = 2; row <= 25; ++row) {
+      EXPECT_EQ(screen_cell(1, row - 1), before[row - 1][0]) << row;
+      EXPECT_EQ(screen_cell(80, row - 1), before[row - 1][79]) << row;
+    }
+    for (int x = 1; x <= 80; ++x) {
+      EXPECT_EQ(screen_cell(x, 25).glyph, ' ') << x;
+      EXPECT_EQ(screen_cell(x, 25).attribute & 0x70, 0) << x;
+    }
+  }
+
+  HeadlessConsole console;
+  ScreenTestDos dos;
+  Cell before[25][80];
+};
+
+struct ClosingCase {
+  bool normal;
+  bool nothing_found;
+  bool shows_no_files;
+};
+
+class ClosingLineTest : public EndScreenTest, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingLineTest, ShowsTheLineOfItsFormAfterTheStartDirectoryIsBack) {
+  const ClosingCase& c = GetParam();
+  run_state.nothing_found = c.nothing_found;
+  console.press('x');
+  EXPECT_EQ(run(c.normal), 0);
+
+  // The start directory came back first, before anything was drawn.
+  ASSERT_FALSE(dos.calls.empty());
+  EXPECT_EQ(dos.calls.front(), "change_dir C:\\WORK");
+  ASSERT_EQ(dos.screens_at_change_dir.size(), 1u);
+  EXPECT_TRUE(std::equal(&before[0][0], &before[0][0] + 25 * 80,
+                         &dos.screens_at_change_dir[0].cells[0][0]));
+
+  // One row up after the final scroll: the results window's row 6 is screen row 14.
+  const ScreenImage& s = screen_image();
+  EXPECT_EQ(screen_text_at(s, 33, 14, 15) == "No files found.", c.shows_no_files);
+  if (c.shows_no_files) {
+    EXPECT_EQ(screen_cell(33, 14).attribute, 0x0F);
+  }
+  if (c.normal) {
+    std::string frame;
+    for (int i = 0; i < 33; ++i) frame += "═";
+    EXPECT_EQ(screen_text_at(s, 24, 8, 33), frame);
+  } else {
+    EXPECT_EQ(screen_text_at(s, 24, 8, 33), "═ * Aborted per user request. * ═");
+    for (int x = 25; x <= 55; ++x) {
+      const bool star = x < 28 || x > 52;
+      EXPECT_EQ(screen_cell(x, 8).attribute, star ? 0x8A : 0x0F) << x;
+    }
+  }
+  EXPECT_EQ(bottom_row(28, 24), " Press any key to Exit. ");
+  EXPECT_EQ(screen_cell(28, 24).attribute, 0x0F);
+  EXPECT_EQ(console.sounds(), kPromptBeeps);
+  expect_scrolled_once();
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, ClosingLineTest,
+                         ::testing::Values(ClosingCase{true, true, true},
+                                           ClosingCase{true, false, false},
+                                           ClosingCase{false, true, false},
+                                           ClosingCase{false, false, false}));
+
+// The arrows in columns 8-27 and 52-71 when the key comes: '>' and '<' Yellow, ')' and '('
+// LightCyan, all on Magenta; '.' a cell never written.
+struct ArrowCase {
+  int polls_without_key;
+  std::string left, right;
+  uint64_t clock_ms;
+};
+
+class ArrowTest : public EndScreenTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(ArrowTest, SweepInAndOutUntilTheKey) {
+  const ArrowCase& c = GetParam();
+  console.no_key_yet(c.polls_without_key);
+  console.press('x');
+  EXPECT_EQ(run(true), 0);
+  EXPECT_EQ(console.clock_ms(), c.clock_ms);
+  const std::string row = c.left + c.right;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    const int x = static_cast<int>(i < 20 ? 8 + i : 52 + i - 20);
+    const Cell cell = screen_cell(x, 24);
+    switch (row[i]) {
+      case '.':
+        EXPECT_EQ(cell, before[24][x - 1]) << x;
+        break;
+      case '>':
+      case '<':
+        EXPECT_EQ(cell, (Cell{static_cast<uint8_t>(row[i] == '>' ? 16 : 17), 0x5E})) << x;
+        break;
+      default:
+        EXPECT_EQ(cell, (Cell{static_cast<uint8_t>(row[i] == ')' ? 16 : 17), 0x5B})) << x;
+    }
+  }
+  EXPECT_EQ(bottom_row(28, 24), " Press any key to Exit. ");
+  expect_scrolled_once();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Polls, ArrowTest,
+    ::testing::Values(ArrowCase{0, ">...................", "...................<", 170},
+                      ArrowCase{5, ">>>>>>..............", "..............<<<<<<", 370},
+                      ArrowCase{20, ">>>>>>>>>>>>>>>>>>>(", ")<<<<<<<<<<<<<<<<<<<", 1100},
+                      ArrowCase{39, "((((((((((((((((((((", "))))))))))))))))))))", 1860},
+                      ArrowCase{40, ">(((((((((((((((((((", ")))))))))))))))))))<", 2010},
+                      ArrowCase{100, ">>>>>>>>>>>>>>>>>>>(", ")<<<<<<<<<<<<<<<<<<<", 4780}));
+
+TEST_F(EndScreenTest, AnyKeyEndsTheRunTheNormalWay) {
+  // Ctrl-Break, an extended key, ENTER.
+  for (const std::string& key : {std::string("\x03"), std::string("\0H", 2), std::string("\r")}) {
+    SCOPED_TRACE(static_cast<int>(key[0]));
+    console = HeadlessConsole{};
+    dos = ScreenTestDos{};
+    SetUp();
+    console.press(key);
+    EXPECT_EQ(run(true), 0);
+    EXPECT_TRUE(screen_image().cursor_visible());
+    EXPECT_EQ(dos.calls.back(), "set_ctrl_break 1");
+    EXPECT_EQ(console.sounds(), kPromptBeeps);
+    expect_scrolled_once();
+  }
+}
+
+TEST_F(EndScreenTest, EndOfKeyboardInputLeavesAsAKeyWould) {
+  console.no_key_yet(3);
+  console.end_input();
+  EXPECT_EQ(run(true), 0);
+  EXPECT_EQ(bottom_row(28, 24), " Press any key to Exit. ");
+  EXPECT_EQ(screen_text_at(screen_image(), 8, 24, 4), "►►►►");
+  expect_scrolled_once();
+}
+
+}  // namespace
+}  // namespace pwk
