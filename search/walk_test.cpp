@@ -146,15 +146,17 @@ constexpr std::string_view kPrompt = "Hit the space bar to continue or CTRL-C to
 
 TEST_F(ResultListTest, TenHitsShowNoPrompt) {
   make_files(10);
+  console.press(' ');  // for the end screen
   EXPECT_EQ(run_program(console, dos), 0);
-  EXPECT_TRUE(console.screens_at_key_reads().empty() ||
-              window_row(console.screens_at_key_reads()[0], 11) != line(kPrompt));
-  EXPECT_EQ(window_row(screen_image(), 10), line("C:\\F10.TXT"));
+  ASSERT_EQ(console.screens_at_key_reads().size(), 1u);
+  const ScreenImage& at_end = console.screens_at_key_reads()[0];
+  EXPECT_NE(window_row(at_end, 11), line(kPrompt));
+  EXPECT_EQ(window_row(at_end, 10), line("C:\\F10.TXT"));
 }
 
 TEST_F(ResultListTest, EleventhHitWaitsForAKeyThenReplacesThePrompt) {
   make_files(11);
-  console.press(' ');
+  console.press("  ");  // the pause, then the end screen
   EXPECT_EQ(run_program(console, dos), 0);
   const ScreenImage& at_pause = console.screens_at_key_reads().at(0);
   EXPECT_EQ(window_row(at_pause, 1), line("C:\\F01.TXT"));
@@ -162,10 +164,11 @@ TEST_F(ResultListTest, EleventhHitWaitsForAKeyThenReplacesThePrompt) {
   EXPECT_EQ(window_row(at_pause, 11), line(kPrompt));
   EXPECT_EQ(at_pause.cells[19][7].attribute, 0x0A);  // LightGreen on Black
   // The 11th line took the prompt's row, and its line break scrolled the window up one row.
-  EXPECT_EQ(window_row(screen_image(), 10), line("C:\\F11.TXT"));
-  EXPECT_EQ(window_row(screen_image(), 11), line(""));
-  EXPECT_EQ(window_row(screen_image(), 1), line("C:\\F02.TXT"));
-  EXPECT_EQ(screen_cell(8, 19).attribute, 0x0F);  // the line in White
+  const ScreenImage& at_end = console.screens_at_key_reads().at(1);
+  EXPECT_EQ(window_row(at_end, 10), line("C:\\F11.TXT"));
+  EXPECT_EQ(window_row(at_end, 11), line(""));
+  EXPECT_EQ(window_row(at_end, 1), line("C:\\F02.TXT"));
+  EXPECT_EQ(at_end.cells[18][7].attribute, 0x0F);  // the line in White
 }
 
 TEST_F(ResultListTest, EveryTenthLineAfterThatPausesUnderTheTenBeforeIt) {
@@ -184,6 +187,7 @@ TEST_F(ResultListTest, EveryTenthLineAfterThatPausesUnderTheTenBeforeIt) {
 TEST_F(ResultListTest, SecondCodeOfAnExtendedKeyLetsTheNextPausePass) {
   make_files(21);
   console.press_extended(72);
+  console.press(' ');  // for the end screen
   EXPECT_EQ(run_program(console, dos), 0);
   EXPECT_EQ(console.keys_left(), 0u);
   EXPECT_FALSE(console.ran_out_of_keys());
@@ -192,9 +196,12 @@ TEST_F(ResultListTest, SecondCodeOfAnExtendedKeyLetsTheNextPausePass) {
 TEST_F(ResultListTest, CtrlCAtThePauseAbandonsTheWalk) {
   make_files(15);
   console.press(3);
+  console.press(' ');  // for the end screen
   EXPECT_EQ(run_program(console, dos), 0);
+  const ScreenImage& at_end = console.screens_at_key_reads().back();
+  EXPECT_NE(screen_row_text(at_end, 9).find("Aborted per user request."), std::string::npos);
   for (int row = 1; row <= 11; ++row)
-    EXPECT_EQ(window_row(screen_image(), row).find("F11"), std::string::npos) << row;
+    EXPECT_EQ(window_row(at_end, row).find("F11"), std::string::npos) << row;
   EXPECT_FALSE(console.ran_out_of_keys());
 }
 

@@ -65,12 +65,10 @@ void poll_exit_key() {
     pause_ms(40);
     return;
   }
-  // The screen scrolls before the key is read: when the keyboard input has ended, reading
-  // ends the program, and it should leave the same screen as a key does.
+  read_key();
   move_cursor(1, 25);
   set_background(kBlack);
-  write_line_break();
-  read_key();
+  write_line_break();  // scrolls the whole screen up one row, leaving the prompt on row 24
   restore_and_exit();
 }
 

@@ -22,6 +22,10 @@ class EndScreenTest : public ::testing::Test {
     run_state.saved_break = true;
     install_console(&console);
     install_dos(&dos);
+    // The search left drive D: current at its root.
+    dos.add_dir("C:\\WORK");
+    dos.add_drive('D');
+    dos.set_start_dir("D:\\");
     // A marker at both ends of every row, to count the scrolls by; then the results window
     // as the search leaves it.
     for (int row = 1; row <= 25; ++row) {
@@ -83,8 +87,8 @@ TEST_P(ClosingLineTest, ShowsTheLineOfItsFormAfterTheStartDirectoryIsBack) {
   EXPECT_EQ(run(c.normal), 0);
 
   // The start directory came back first, before anything was drawn.
-  ASSERT_FALSE(dos.calls.empty());
-  EXPECT_EQ(dos.calls.front(), "change_dir C:\\WORK");
+  EXPECT_EQ(dos.change_dir_calls(), std::vector<std::string>{"C:\\WORK"});
+  EXPECT_EQ(dos.get_current_dir(), "C:\\WORK");
   ASSERT_EQ(dos.screens_at_change_dir.size(), 1u);
   EXPECT_TRUE(std::equal(&before[0][0], &before[0][0] + 25 * 80,
                          &dos.screens_at_change_dir[0].cells[0][0]));
@@ -163,29 +167,29 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{40, ">(((((((((((((((((((", ")))))))))))))))))))<", 2010},
                       ArrowCase{100, ">>>>>>>>>>>>>>>>>>>(", ")<<<<<<<<<<<<<<<<<<<", 4780}));
 
-TEST_F(EndScreenTest, AnyKeyEndsTheRunTheNormalWay) {
-  // Ctrl-Break, an extended key, ENTER.
-  for (const std::string& key : {std::string("\x03"), std::string("\0H", 2), std::string("\r")}) {
-    SCOPED_TRACE(static_cast<int>(key[0]));
-    console = HeadlessConsole{};
-    dos = ScreenTestDos{};
-    SetUp();
-    console.press(key);
-    EXPECT_EQ(run(true), 0);
-    EXPECT_TRUE(screen_image().cursor_visible());
-    EXPECT_EQ(dos.calls.back(), "set_ctrl_break 1");
-    EXPECT_EQ(console.sounds(), kPromptBeeps);
-    expect_scrolled_once();
-  }
+class AnyKeyTest : public EndScreenTest, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(AnyKeyTest, EndsTheRunTheNormalWay) {
+  console.press(GetParam());
+  EXPECT_EQ(run(true), 0);
+  EXPECT_TRUE(screen_image().cursor_visible());
+  EXPECT_EQ(dos.ctrl_break_calls(), std::vector<bool>{true});
+  EXPECT_EQ(console.sounds(), kPromptBeeps);
+  expect_scrolled_once();
 }
 
-TEST_F(EndScreenTest, EndOfKeyboardInputLeavesAsAKeyWould) {
+// Ctrl-Break, an extended key, ENTER.
+INSTANTIATE_TEST_SUITE_P(Keys, AnyKeyTest,
+                         ::testing::Values(std::string("\x03"), std::string("\0H", 2),
+                                           std::string("\r")));
+
+TEST_F(EndScreenTest, EndOfKeyboardInputEndsTheRunAtOnce) {
   console.no_key_yet(3);
   console.end_input();
   EXPECT_EQ(run(true), 0);
-  EXPECT_EQ(bottom_row(28, 24), " Press any key to Exit. ");
-  EXPECT_EQ(screen_text_at(screen_image(), 8, 24, 4), "►►►►");
-  expect_scrolled_once();
+  EXPECT_EQ(console.clock_ms(), 170u + 3 * 40);  // no polling after the input's end
+  EXPECT_EQ(screen_text_at(screen_image(), 8, 25, 4), "►►►►");
+  EXPECT_EQ(screen_text_at(screen_image(), 28, 25, 24), " Press any key to Exit. ");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The screen tests' DOS stand-in, beep-watching console and window probe.
+// The screen tests' DOS, beep-watching console and window probe.
 #include "ui/screen_testing.h"
 
 #include "platform/console.h"
@@ -6,18 +6,18 @@
 namespace pwk {
 
 void ScreenTestDos::change_dir(std::string_view path) {
-  calls.push_back("change_dir " + std::string(path));
   screens_at_change_dir.push_back(screen_image());
+  FakeDos::change_dir(path);
 }
 
 int64_t ScreenTestDos::disk_free(uint8_t drive) {
-  calls.push_back("disk_free " + std::to_string(drive));
-  return free_bytes;
+  disk_calls.push_back("disk_free " + std::to_string(drive));
+  return FakeDos::disk_free(drive);
 }
 
 int64_t ScreenTestDos::disk_size(uint8_t drive) {
-  calls.push_back("disk_size " + std::to_string(drive));
-  return size_bytes;
+  disk_calls.push_back("disk_size " + std::to_string(drive));
+  return FakeDos::disk_size(drive);
 }
 
 void BeepWatchingConsole::tone_on(uint16_t hz) {

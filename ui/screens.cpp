@@ -33,7 +33,7 @@ void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
         write_text(run_state.drive_spec.view());
         break;
       case DialogField::kFileName:
-        write_text(name);
+        write_glyphs(name);  // a host name may hold control bytes
         break;
     }
     if (dialog.beep_after_headline && &text == &dialog.texts.front()) beep();

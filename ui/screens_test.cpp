@@ -247,8 +247,8 @@ class ScreenFixture : public ::testing::Test {
     run_state.drive_spec.assign("d:");  // shown as typed
     install_console(&console);
     install_dos(&dos);
-    dos.free_bytes = 1234567;
-    dos.size_bytes = 987654321;
+    dos.add_drive('D');
+    dos.set_disk_figures('D', 1234567, 987654321);
   }
   BeepWatchingConsole console;
   ScreenTestDos dos;
@@ -342,7 +342,7 @@ TEST_P(ScreenTest, ShowsEveryTextInItsColoursInsideItsFrame) {
   EXPECT_EQ(active_window(), c.window);
   if (c.ends_program) {
     EXPECT_TRUE(screen_image().cursor_visible());
-    EXPECT_EQ(dos.calls.back(), "set_ctrl_break 0");  // as RunState found it
+    EXPECT_EQ(dos.ctrl_break_calls(), std::vector<bool>{false});  // as RunState found it
   }
 }
 
@@ -355,7 +355,7 @@ TEST_F(PanelTest, AsksForTheDiskFiguresOfTheSearchDriveOnceEach) {
   run_state.drive_spec.assign("e:");
   draw_main_screen();
   show_search_info(BoundedString<255>("\\*.*"), BoundedString<16>());
-  EXPECT_EQ(dos.calls, (std::vector<std::string>{"disk_free 5", "disk_size 5"}));
+  EXPECT_EQ(dos.disk_calls, (std::vector<std::string>{"disk_free 5", "disk_size 5"}));
 }
 
 TEST_F(PanelTest, EmptySearchWordShowsTwoQuotes) {
@@ -367,8 +367,8 @@ TEST_F(PanelTest, EmptySearchWordShowsTwoQuotes) {
 }
 
 TEST_F(PanelTest, WideAndRejectedDiskFiguresTakeTheRoomTheyNeed) {
-  dos.free_bytes = 12345678901234;  // a large modern disk
-  dos.size_bytes = -1;              // a drive DOS rejects
+  // A large modern disk, and the figure of a drive DOS rejects.
+  dos.set_disk_figures('D', 12345678901234, -1);
   draw_main_screen();
   show_search_info(BoundedString<255>("\\*.*"), BoundedString<16>("AB"));
   EXPECT_EQ(screen_text_at(screen_image(), 6, 22, 27), "Disk free = 12345678901234 ");
@@ -420,6 +420,14 @@ TEST_F(PanelTest, CriticalFileDialogLeavesTheResultsWindowToStartAgainAtItsTop) 
   }
   EXPECT_EQ(screen_text_at(s, 6, 9, 1), "╔");  // the results frame is untouched
   EXPECT_EQ(screen_text_at(s, 75, 21, 1), "╝");
+}
+
+TEST_F(PanelTest, ControlBytesInAFileNameShowAsGlyphs) {
+  console.press('\r');
+  show_critical_file("A\nB\aC.TXT");
+  EXPECT_EQ(screen_text_at(console.screens_at_key_reads().at(0), 17, 12, 31),
+            "The file A◙B•C.TXT on drive d: ");
+  EXPECT_EQ(console.sounds(), kTwoBeeps);  // no bell
 }
 
 }  // namespace
