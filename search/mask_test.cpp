@@ -165,6 +165,7 @@ TEST(Mask, LongAndMixedCaseNamesMatchThroughTheirKeys) {
       {".bashrc", "BASHRC", "", {"*", "B*", "BASHRC"}, {"*.BAS", ".BASHRC", "B*.*X"}},
       {".foo", "FOO", "", {"F*", "???"}, {"*.FOO", "??"}},
       {"foo.", "FOO", "", {"FOO.", "F*.*"}, {"FO.", "*.?X"}},
+      {"My File.", "MYFILE", "", {"M?F*"}, {"MY F*"}},
       {"a.b.c", "AB.C", ".C", {"A*.C", "AB.C"}, {"A.*", "A.B"}},
       {"verylongname", "VERYLONG", "", {"VERY*", "VERYLONGNAME"}, {"VERYLONG.X", "*.*X"}},
       {"My Letter.txt", "MYLETTER.TXT", ".TXT", {"M*.TXT", "Y LETTERTXT"}, {"MY*.DOC"}},
