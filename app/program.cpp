@@ -1,0 +1,49 @@
+// The main sequence, start-up and the common way out.
+#include "app/program.h"
+
+#include "app/command_line.h"
+#include "app/plain_output.h"
+#include "app/run_state.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "search/exclusions.h"
+#include "ui/box.h"
+#include "ui/end_screen.h"
+#include "ui/screens.h"
+
+namespace pwk {
+
+void program_main() {
+  // The console was opened by whoever started the program, with the whole screen as window.
+  start_up();
+  read_command_line();
+  if (run_state.plain_output) {
+    restore_start_dir();
+    restore_and_exit();
+  }
+  end_screen_normal();
+}
+
+void start_up() {
+  set_background(kBlack);
+  clear_window();
+  run_state.saved_break = get_ctrl_break();
+  if (param_count() == 0) show_usage();
+  set_break_check(false);
+  set_ctrl_break(false);
+  set_cursor_shape(1);
+  run_state.file_open_mode = get_dos_version() >= 3 ? 0x40 : 0x00;
+  run_state.start_dir.assign(get_current_dir());
+  run_state.lines_since_pause = 0;
+  load_exclusions();
+}
+
+void restore_start_dir() { change_dir(run_state.start_dir); }
+
+void restore_and_exit() {
+  set_cursor_shape(0);
+  set_ctrl_break(run_state.saved_break);
+  end_program(run_state.plain_output ? plain_exit_status() : 0);
+}
+
+}  // namespace pwk

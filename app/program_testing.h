@@ -1,0 +1,12 @@
+// Runs the whole program inside a test: on a headless console and a given DOS implementation,
+// with the screen's search sink, until it ends; gives the exit code.
+#pragma once
+
+#include "platform/dos.h"
+#include "platform/headless_console.h"
+
+namespace pwk {
+
+int run_program(HeadlessConsole& console, DosServices& dos);
+
+}  // namespace pwk
