@@ -161,8 +161,11 @@ TEST_F(ResultListTest, EleventhHitWaitsForAKeyThenReplacesThePrompt) {
   EXPECT_EQ(window_row(at_pause, 10), line("C:\\F10.TXT"));
   EXPECT_EQ(window_row(at_pause, 11), line(kPrompt));
   EXPECT_EQ(at_pause.cells[19][7].attribute, 0x0A);  // LightGreen on Black
-  EXPECT_EQ(window_row(screen_image(), 11), line("C:\\F11.TXT"));
-  EXPECT_EQ(screen_cell(8, 20).attribute, 0x0F);  // the line in White
+  // The 11th line took the prompt's row, and its line break scrolled the window up one row.
+  EXPECT_EQ(window_row(screen_image(), 10), line("C:\\F11.TXT"));
+  EXPECT_EQ(window_row(screen_image(), 11), line(""));
+  EXPECT_EQ(window_row(screen_image(), 1), line("C:\\F02.TXT"));
+  EXPECT_EQ(screen_cell(8, 19).attribute, 0x0F);  // the line in White
 }
 
 TEST_F(ResultListTest, EveryTenthLineAfterThatPausesUnderTheTenBeforeIt) {
