@@ -41,8 +41,12 @@ Outcome run_with(std::string_view params, std::string_view typed = "") {
   dos.set_start_dir("C:\\WORK");
   dos.set_params(params);
   console.press(typed);
+  console.end_input();
   run_program(console, dos);
-  const ScreenImage& s = screen_image();
+  // The end screen scrolls the screen when its key comes: read it as it stood at that key.
+  const ScreenImage& s = console.screens_at_key_reads().empty()
+                             ? screen_image()
+                             : console.screens_at_key_reads().back();
   return {trimmed(screen_text_at(s, 19, 5, 10)), trimmed(screen_text_at(s, 19, 7, 58)),
           trimmed(screen_text_at(s, 51, 5, 20)), whole_screen(s)};
 }
