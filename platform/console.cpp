@@ -153,6 +153,10 @@ void write_text(int64_t number, int width) {
   write_text(std::string_view(digits, static_cast<std::size_t>(length)));
 }
 
+void write_glyphs(std::string_view text) {
+  for (char c : text) put_glyph(static_cast<uint8_t>(c));
+}
+
 void write_line_break() {
   model.column = model.window.x1;
   next_row();

@@ -49,6 +49,9 @@ void set_background(uint8_t n);
 void write_text(char c);
 void write_text(std::string_view text);
 void write_text(int64_t number, int width);
+// Writes every byte as its glyph, the control bytes 7, 8, 10 and 13 included: for texts that
+// come from outside, such as file names.
+void write_glyphs(std::string_view text);
 void write_line_break();
 uint8_t read_key();
 bool key_waiting();

@@ -50,4 +50,39 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+// Length of the valid UTF-8 sequence at the start of `text` and its code point, or 0.
+static std::size_t utf8_sequence(std::string_view text, char32_t& code_point) {
+  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  unsigned char lead = byte(0);
+  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+  if (lead >= 0xF5 || length == 0 || text.size() < length) return 0;
+  code_point = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    code_point = code_point << 6 | (byte(i) & 0x3F);
+  }
+  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code_point < smallest[length] || code_point > 0x10FFFF ||
+      (code_point >= 0xD800 && code_point <= 0xDFFF))
+    return 0;
+  return length;
+}
+
+std::string cp437_from_utf8(std::string_view text) {
+  std::string out;
+  while (!text.empty()) {
+    char32_t code_point = 0;
+    std::size_t length = static_cast<unsigned char>(text[0]) < 0x80 ? 0 : utf8_sequence(text, code_point);
+    if (length == 0) {
+      out += text[0];
+      text.remove_prefix(1);
+      continue;
+    }
+    int byte = cp437_byte_for(code_point);
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+    text.remove_prefix(length);
+  }
+  return out;
+}
+
 }  // namespace pwk

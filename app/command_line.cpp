@@ -1,0 +1,91 @@
+// The command line: the three forms of parameters, the keyword rule, the drive and its check.
+#include "app/command_line.h"
+
+#include <string>
+
+#include "app/program.h"
+#include "app/run_state.h"
+#include "platform/dos.h"
+#include "search/walk.h"
+#include "ui/prompt.h"
+#include "ui/screens.h"
+
+namespace pwk {
+namespace {
+
+// A keyword of two slashes asks for the keyword on screen; any other shorter than two
+// characters ends the run.
+void apply_keyword_rule(BoundedString<16>& keyword) {
+  if (keyword == "/") {
+    prompt_keyword(keyword);
+  } else if (keyword.size() < 2) {
+    show_keyword_too_short();
+  }
+}
+
+BoundedString<2> start_drive() { return BoundedString<2>(run_state.start_dir.view().substr(0, 2)); }
+
+}  // namespace
+
+void read_command_line() {
+  BoundedString<255> file_spec(param_text(1));
+  BoundedString<16> keyword;
+  const bool keyword_first = !file_spec.empty() && file_spec[0] == '/';
+  if (param_count() == 1 && !keyword_first) {
+    select_drive(file_spec, false);
+  } else if (param_count() == 1) {
+    file_spec.assign("\\*.*");
+    run_state.drive_spec = start_drive();
+    keyword.assign(param_text(1));
+    keyword.erase(0, 1);
+    apply_keyword_rule(keyword);
+    draw_main_screen();
+  } else {
+    keyword.assign(param_text(2));
+    if (keyword.empty() || keyword[0] != '/') show_missing_slash();
+    keyword.erase(0, 1);
+    apply_keyword_rule(keyword);
+    select_drive(file_spec, true);
+  }
+  show_search_info(file_spec, keyword);
+  run_search(file_spec, keyword);
+}
+
+void select_drive(BoundedString<255>& file_spec, bool with_keyword) {
+  const std::size_t colon = file_spec.view().find(':');
+  if (colon != std::string_view::npos) {
+    // With nothing before the colon the drive is "::", which names no drive and so is
+    // refused by the drive check.
+    run_state.drive_spec.assign(colon == 0 ? "::" : file_spec.view().substr(colon - 1, 1));
+    if (colon != 0) run_state.drive_spec.append(':');
+    file_spec.erase(0, 2);
+  } else {
+    run_state.drive_spec = start_drive();
+  }
+  if (file_spec.empty() || file_spec[0] != '\\') {
+    std::string rooted = "\\" + std::string(file_spec.view());
+    file_spec.assign(rooted);
+  }
+  if (file_spec == "\\") {
+    if (!with_keyword) show_bad_mask();
+    file_spec.assign("\\*.*");
+  }
+  check_drive();
+  draw_main_screen();
+}
+
+void check_drive() {
+  const std::string root = std::string(run_state.drive_spec.view()) + "\\";
+  if (!set_dir_on_drive(root)) {
+    if (get_extended_error() == 3) {
+      show_drive_unreachable();
+    } else {
+      show_media_not_ready();
+    }
+    restore_start_dir();
+    restore_and_exit();
+  }
+  change_dir(root);
+}
+
+}  // namespace pwk
