@@ -20,8 +20,8 @@ constexpr uint8_t kCtrlC = 3;
 // Reads the next block into the buffer from `at` on. On a failed read, tells the sink when the
 // failure is worth it and closes the file; gives whether the read succeeded.
 bool read_next_block(std::string_view dir_path, std::string_view name, uint32_t at) {
-  run_state.bytes_read =
-      static_cast<uint16_t>(read_block(run_state.scan_file, run_state.scan_buffer + at, kBlockSize));
+  run_state.bytes_read = static_cast<uint16_t>(
+      read_block(run_state.scan_file, run_state.scan_buffer + at, kBlockSize));
   if (file_status() == 0) return true;
   run_state.bytes_read = 0;
   if (is_critical_error()) run_state.sink->file_unreadable(dir_path, name);

@@ -7,13 +7,14 @@
 namespace pwk {
 namespace {
 
-bool is_upper_letter(uint8_t c) { return c >= 'A' && c <= 'Z'; }
+bool is_upper_letter(uint8_t c) {
+  return c >= 'A' && c <= 'Z';
+}
 
 // Whether byte b matches keyword position i (from 0): the letter in either case, any other byte
 // only itself.
 bool byte_matches(const BoundedString<16>& keyword, std::size_t i, uint8_t b) {
-  return b == static_cast<uint8_t>(keyword[i]) ||
-         b == static_cast<uint8_t>(run_state.key_lower[i]);
+  return b == static_cast<uint8_t>(keyword[i]) || b == static_cast<uint8_t>(run_state.key_lower[i]);
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ TEST(KeywordTables, FoldLettersOnlyAndFlagTheTailInBothCases) {
   }
 }
 
-TEST(KeywordTables, RebuildingForsakesTheEarlierKeyword) {
+TEST(KeywordTables, RebuildingLeavesNothingOfTheEarlierKeyword) {
   prepare_keyword("QUIZ");
   prepare_keyword("CASH");
   EXPECT_EQ(occurring_bytes(), "AHSahs");
@@ -90,7 +90,7 @@ TEST(WindowScan, QuickTestNeedsBothEndsAndTheFullTestEveryPosition) {
     const char* window;
     bool holds;
   };
-  const Case cases[] = {{"cAsH", true}, {"CASX", false}, {"XASH", false},
+  const Case cases[] = {{"cAsH", true},  {"CASX", false}, {"XASH", false},
                         {"CXSH", false}, {"CAXH", false}, {"CASS", false}};
   for (const Case& c : cases) {
     EXPECT_EQ(window_holds_keyword(key, bytes_of(c.window)), c.holds) << c.window;
@@ -126,7 +126,9 @@ TEST(WindowScan, AgreesWithAPlainCaseFoldingSearch) {
   auto pick = [&](const std::string& from) {
     return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(random)];
   };
-  auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+  auto below = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
   int found = 0;
   for (int n = 0; n < 4000; ++n) {
     std::string key(2 + below(14), ' ');
