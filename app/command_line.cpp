@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/plain_output.h"
 #include "app/program.h"
 #include "app/run_state.h"
 #include "platform/dos.h"
@@ -17,6 +18,10 @@ namespace {
 // characters ends the run.
 void apply_keyword_rule(BoundedString<16>& keyword) {
   if (keyword == "/") {
+    if (run_state.plain_output) {
+      report_refusal("The search string prompt needs a terminal: put the keyword after the slash.");
+      restore_and_exit();
+    }
     prompt_keyword(keyword);
   } else if (keyword.size() < 2) {
     show_keyword_too_short();

@@ -1,29 +1,49 @@
-// pwk: starts the program on this machine's terminal and file system.
+// pwk: starts the program on this machine's terminal and file system, or with plain output
+// when standard output is not a terminal.
 #include <cstdio>
 #include <string>
 
+#include "app/plain_output.h"
 #include "app/program.h"
 #include "app/run_state.h"
 #include "app/screen_sink.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host_dos.h"
+#include "platform/null_console.h"
+#include "platform/standard_streams.h"
 #include "platform/terminal_console.h"
 
 extern char** environ;
 
-int main(int argc, char** argv) {
-  std::unique_ptr<pwk::DosServices> dos = pwk::open_host_dos(argc, argv, environ);
-  pwk::install_dos(dos.get());
+namespace {
+
+int run_plain(pwk::DosServices& dos) {
+  pwk::NullConsole console;
+  pwk::PlainSink sink;
+  pwk::install_console(&console);
+  pwk::install_dos(&dos);
+  pwk::run_state.sink = &sink;
+  pwk::run_state.plain_output = true;
+  try {
+    pwk::program_main();
+  } catch (const pwk::ProgramEnd& end) {
+    pwk::flush_standard_output();
+    return end.code;
+  }
+}
+
+int run_on_terminal(pwk::DosServices& dos) {
   std::string problem;
   std::unique_ptr<pwk::ConsoleBackend> console = pwk::open_terminal_console(problem);
   if (!console) {
     std::fprintf(stderr, "%s\n", problem.c_str());
     return 1;
   }
+  pwk::ScreenSink sink;
   pwk::install_console(console.get());
-  pwk::ScreenSink screen_sink;
-  pwk::run_state.sink = &screen_sink;
+  pwk::install_dos(&dos);
+  pwk::run_state.sink = &sink;
   try {
     pwk::program_main();
   } catch (const pwk::ProgramEnd& end) {
@@ -31,4 +51,11 @@ int main(int argc, char** argv) {
     pwk::close_terminal_console();
     return end.code;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::unique_ptr<pwk::DosServices> dos = pwk::open_host_dos(argc, argv, environ);
+  return pwk::standard_output_is_terminal() ? run_on_terminal(*dos) : run_plain(*dos);
 }

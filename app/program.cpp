@@ -2,6 +2,7 @@
 #include "app/program.h"
 
 #include "app/command_line.h"
+#include "app/plain_output.h"
 #include "app/run_state.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -16,6 +17,10 @@ void program_main() {
   // The console was opened by whoever started the program, with the whole screen as window.
   start_up();
   read_command_line();
+  if (run_state.plain_output) {
+    restore_start_dir();
+    restore_and_exit();
+  }
   end_screen_normal();
 }
 
@@ -38,7 +43,7 @@ void restore_start_dir() { change_dir(run_state.start_dir); }
 void restore_and_exit() {
   set_cursor_shape(0);
   set_ctrl_break(run_state.saved_break);
-  end_program(0);
+  end_program(run_state.plain_output ? plain_exit_status() : 0);
 }
 
 }  // namespace pwk

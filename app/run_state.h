@@ -51,6 +51,10 @@ struct RunState {
 
   // Where the search reports hits and unreadable files.
   SearchSink* sink = nullptr;
+  // Standard output is not a terminal: hits go there as host paths, messages to standard
+  // error, and the exit status tells the outcome.
+  bool plain_output = false;
+  bool refused = false;  // the command line or the drive was refused
 };
 
 extern RunState run_state;
