@@ -23,6 +23,7 @@ void report_hit(const std::string& directory, const std::string& name) {
   std::string line(run_state.drive_spec.view());
   line += directory;
   line += name;
+  run_state.nothing_found = false;
   run_state.sink->file_found(line);
 }
 

@@ -1,0 +1,62 @@
+// What every DosServices implementation shares: DOS error codes, paths taken apart against
+// the drives' current directories, the search pattern and the attribute-mask rule.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pwk {
+
+// DOS extended error codes.
+constexpr uint16_t kErrorFileNotFound = 2;
+constexpr uint16_t kErrorPathNotFound = 3;
+constexpr uint16_t kErrorTooManyOpenFiles = 4;
+constexpr uint16_t kErrorAccessDenied = 5;
+constexpr uint16_t kErrorInvalidHandle = 6;
+constexpr uint16_t kErrorNoMoreFiles = 18;
+constexpr uint16_t kErrorNotReady = 21;
+constexpr uint16_t kErrorReadFault = 30;
+constexpr uint16_t kErrorGeneralFailure = 31;
+constexpr uint16_t kErrorSharingViolation = 32;
+constexpr uint16_t kErrorLockViolation = 33;
+
+// A drive's current directory, or any directory: its names from the root down.
+using DirNames = std::vector<std::string>;
+
+// A path resolved to a drive (0 = A) and the names from that drive's root. "." is dropped and
+// ".." removes the name before it but never climbs above the root. Both "\" and "/" separate.
+struct DosPath {
+  int drive = -1;
+  DirNames names;
+};
+
+// Takes `path` apart; a path without a drive is on `current_drive`, and one that does not begin
+// with a separator continues from that drive's current directory. False when the text before
+// ":" is not one letter, or a ":" stands elsewhere.
+bool parse_dos_path(std::string_view path, int current_drive,
+                    const std::array<DirNames, 26>& current_dirs, DosPath& out);
+
+// A search path split into its directory part and its last component, the pattern.
+struct SearchPath {
+  std::string_view dir, pattern;
+};
+SearchPath split_search_path(std::string_view path);
+
+// True when `name` fits `pattern`: "*.*" fits every name, "*" any run of characters, "?" any
+// one, and letters a-z compare regardless of case.
+bool fits_pattern(std::string_view name, std::string_view pattern);
+
+// True when the two names are the same regardless of the case of a-z.
+bool same_name_ignoring_case(std::string_view a, std::string_view b);
+
+// True when a search with `mask` delivers an entry with `attribute`: each of its hidden,
+// system and directory bits must also be in the mask.
+bool mask_delivers(uint8_t mask, uint8_t attribute);
+
+// The names joined with "\", as in a DOS directory path without its drive and root.
+std::string join_names(const DirNames& names);
+
+}  // namespace pwk

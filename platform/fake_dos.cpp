@@ -1,0 +1,394 @@
+// The in-memory DOS services for tests.
+#include "platform/fake_dos.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace pwk {
+namespace {
+
+// A search over a copy of the matching entries, taken at find_first.
+class FakeSearch : public DirectorySearch {
+ public:
+  struct Item {
+    std::string name;
+    uint8_t attribute;
+    int64_t size;
+  };
+  explicit FakeSearch(std::vector<Item> items) : items_(std::move(items)) {}
+
+  uint16_t next(FoundEntry& entry) override {
+    if (++index_ >= items_.size()) return kErrorNoMoreFiles;
+    entry.name = items_[index_].name;
+    return 0;
+  }
+  uint8_t attribute(const FoundEntry&, uint8_t bits) override {
+    return index_ < items_.size() ? items_[index_].attribute & bits : 0;
+  }
+  int64_t size(const FoundEntry&) override {
+    return index_ < items_.size() ? items_[index_].size : 0;
+  }
+
+ private:
+  std::vector<Item> items_;
+  std::size_t index_ = static_cast<std::size_t>(-1);
+};
+
+int64_t size_of(const FakeDos::Node& node) {
+  if (node.is_dir) return 0;
+  return node.size >= 0 ? node.size : static_cast<int64_t>(node.contents.size());
+}
+
+// The entry called `name`, or else the first whose name differs only in the case of a-z.
+FakeDos::Node* child_named(FakeDos::Node& dir, std::string_view name,
+                           std::string* real_name = nullptr) {
+  auto found = dir.children.find(std::string(name));
+  if (found == dir.children.end()) {
+    found = std::find_if(dir.children.begin(), dir.children.end(), [&](const auto& child) {
+      return same_name_ignoring_case(child.first, name);
+    });
+  }
+  if (found == dir.children.end()) return nullptr;
+  if (real_name) *real_name = found->first;
+  return found->second.get();
+}
+
+}  // namespace
+
+FakeDos::FakeDos() {
+  add_drive('C');
+}
+
+void FakeDos::add_drive(char letter) {
+  Drive& drive = drives_[std::toupper(letter) - 'A'];
+  if (!drive.root) {
+    drive.root = std::make_unique<Node>();
+    drive.root->is_dir = true;
+    drive.root->attribute = kDirectory;
+  }
+}
+
+void FakeDos::add_not_ready_drive(char letter) {
+  add_drive(letter);
+  drives_[std::toupper(letter) - 'A'].ready = false;
+}
+
+void FakeDos::add_dir(std::string_view path, uint8_t attribute) {
+  make(path, true, attribute | kDirectory);
+}
+
+void FakeDos::add_file(std::string_view path, std::string_view contents, uint8_t attribute) {
+  make(path, false, attribute & ~kDirectory)->contents = contents;
+}
+
+void FakeDos::set_size(std::string_view path, int64_t size) {
+  must_find(path).size = size;
+}
+
+void FakeDos::load_host_folder(char letter, const std::string& host_dir) {
+  add_drive(letter);
+  namespace fs = std::filesystem;
+  std::string root = std::string(1, static_cast<char>(std::toupper(letter))) + ":";
+  for (auto it = fs::recursive_directory_iterator(host_dir,
+                                                  fs::directory_options::skip_permission_denied);
+       it != fs::recursive_directory_iterator(); ++it) {
+    std::string path = root;
+    for (const fs::path& part : it->path().lexically_relative(host_dir))
+      path += "\\" + part.string();
+    uint8_t hidden = it->path().filename().string()[0] == '.' ? kHidden : 0;
+    fs::file_status status = it->symlink_status();
+    if (fs::is_directory(status)) {
+      add_dir(path, kDirectory | hidden);
+    } else if (fs::is_regular_file(status)) {
+      std::ifstream in(it->path(), std::ios::binary);
+      std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      bool writable = (status.permissions() & (fs::perms::owner_write | fs::perms::group_write |
+                                               fs::perms::others_write)) != fs::perms::none;
+      add_file(path, contents, kArchive | hidden | (writable ? 0 : kReadOnly));
+    } else {
+      add_file(path, "", kSystem | hidden);
+      fail_open(path, kErrorAccessDenied);
+    }
+  }
+}
+
+void FakeDos::set_start_dir(std::string_view path) {
+  DosPath parsed;
+  if (!parse_dos_path(path, current_drive_, current_dirs_, parsed) ||
+      !walk(parsed, parsed.names.size())) {
+    throw std::invalid_argument("no such directory: " + std::string(path));
+  }
+  current_drive_ = parsed.drive;
+  current_dirs_[parsed.drive] = parsed.names;
+}
+
+void FakeDos::set_disk_figures(char letter, int64_t free, int64_t size) {
+  Drive& drive = drives_[std::toupper(letter) - 'A'];
+  drive.free = free;
+  drive.size = size;
+}
+
+void FakeDos::fail_open(std::string_view path, uint16_t error) {
+  must_find(path).open_error = error;
+}
+
+void FakeDos::fail_read(std::string_view path, int nth_read, uint16_t error) {
+  Node& node = must_find(path);
+  node.failing_read = nth_read;
+  node.read_error = error;
+}
+
+void FakeDos::vanish_before_open(std::string_view path) {
+  fail_open(path, kErrorFileNotFound);
+}
+
+void FakeDos::set_env(std::string_view name, std::string_view value) {
+  env_.push_back(std::string(name) + "=" + std::string(value));
+}
+
+std::vector<std::string> FakeDos::open_files() const {
+  std::vector<std::string> paths;
+  for (const auto& [handle, file] : open_) paths.push_back(file.path);
+  return paths;
+}
+
+std::string FakeDos::current_dir_of(char letter) const {
+  return "\\" + join_names(current_dirs_[std::toupper(letter) - 'A']);
+}
+
+FakeDos::Node* FakeDos::find(std::string_view path) {
+  DosPath parsed;
+  if (!parse_dos_path(path, current_drive_, current_dirs_, parsed)) return nullptr;
+  return walk(parsed, parsed.names.size());
+}
+
+void FakeDos::set_ctrl_break(bool on) {
+  ctrl_break_calls_.push_back(on);
+  ctrl_break_ = on;
+}
+
+std::string FakeDos::get_current_dir() {
+  return std::string(1, current_drive()) + ":" + current_dir_of(current_drive());
+}
+
+void FakeDos::change_dir(std::string_view path) {
+  change_dir_calls_.emplace_back(path);
+  if (path.size() >= 2 && path[1] == ':') {
+    int drive = (path[0] & ~0x20) - 'A';
+    if (drive < 0 || drive >= 26 || !drives_[drive].root) return;
+    current_drive_ = drive;
+    if (path.size() == 2) return;
+  }
+  set_dir_on_drive(path);
+}
+
+bool FakeDos::set_dir_on_drive(std::string_view path) {
+  DosPath parsed;
+  uint16_t error = 0;
+  if (!parse_dos_path(path, current_drive_, current_dirs_, parsed) || !drives_[parsed.drive].root) {
+    error = kErrorPathNotFound;
+  } else if (!drives_[parsed.drive].ready) {
+    error = kErrorNotReady;
+  } else if (Node* dir = walk(parsed, parsed.names.size()); !dir || !dir->is_dir) {
+    error = kErrorPathNotFound;
+  }
+  if (error) return fail(error) == 0;
+  current_dirs_[parsed.drive] = parsed.names;
+  return true;
+}
+
+uint16_t FakeDos::find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) {
+  entry.search.reset();
+  SearchPath split = split_search_path(path);
+  DosPath parsed;
+  if (!parse_dos_path(split.dir, current_drive_, current_dirs_, parsed))
+    return fail(kErrorPathNotFound);
+  const Drive& drive = drives_[parsed.drive];
+  if (!drive.root) return fail(kErrorPathNotFound);
+  if (!drive.ready) return fail(kErrorNotReady);
+  Node* dir = walk(parsed, parsed.names.size());
+  if (!dir || !dir->is_dir) return fail(kErrorPathNotFound);
+  std::vector<FakeSearch::Item> items;
+  if (!parsed.names.empty() && (attributes & kDirectory)) {
+    for (const char* dots : {".", ".."}) {
+      if (fits_pattern(dots, split.pattern)) items.push_back({dots, kDirectory, 0});
+    }
+  }
+  for (const auto& [name, child] : dir->children) {
+    if (fits_pattern(name, split.pattern) && mask_delivers(attributes, child->attribute)) {
+      items.push_back({name, child->attribute, size_of(*child)});
+    }
+  }
+  entry.search = std::make_unique<FakeSearch>(std::move(items));
+  uint16_t status = entry.search->next(entry);
+  if (status != 0) {
+    entry.search.reset();
+    return fail(status);
+  }
+  return 0;
+}
+
+int64_t FakeDos::disk_free(uint8_t drive) {
+  int index = drive_of(drive);
+  return index < 0 ? -1 : drives_[index].free;
+}
+
+int64_t FakeDos::disk_size(uint8_t drive) {
+  int index = drive_of(drive);
+  return index < 0 ? -1 : drives_[index].size;
+}
+
+int FakeDos::open_for_reading(std::string_view name, uint8_t mode) {
+  OpenCall& call = opens_.emplace_back(OpenCall{std::string(name), mode, -1});
+  DosPath parsed;
+  uint16_t error = 0;
+  Node* node = nullptr;
+  if (!parse_dos_path(name, current_drive_, current_dirs_, parsed) || !drives_[parsed.drive].root ||
+      parsed.names.empty()) {
+    error = kErrorPathNotFound;
+  } else if (!drives_[parsed.drive].ready) {
+    error = kErrorNotReady;
+  } else {
+    Node* dir = walk(parsed, parsed.names.size() - 1);
+    node = dir && dir->is_dir ? child_named(*dir, parsed.names.back()) : nullptr;
+    if (!dir || !dir->is_dir) {
+      error = kErrorPathNotFound;
+    } else if (!node) {
+      error = kErrorFileNotFound;
+    } else if (node->open_error) {
+      error = node->open_error;
+    } else if (node->is_dir) {
+      error = kErrorAccessDenied;
+    }
+  }
+  if (error) {
+    file_status_ = error;
+    fail(error);
+    return -1;
+  }
+  call.handle = next_handle_++;
+  open_[call.handle] = OpenFile{std::string(name), node};
+  return call.handle;
+}
+
+uint32_t FakeDos::read_block(int handle, uint8_t* destination, uint32_t count) {
+  auto it = open_.find(handle);
+  if (it == open_.end()) {
+    file_status_ = kErrorInvalidHandle;
+    fail(kErrorInvalidHandle);
+    return 0;
+  }
+  OpenFile& file = it->second;
+  if (++file.reads == file.node->failing_read) {
+    file_status_ = file.node->read_error;
+    fail(file.node->read_error);
+    return 0;
+  }
+  const std::string& contents = file.node->contents;
+  std::size_t n =
+      std::min<std::size_t>(count, contents.size() - std::min(file.position, contents.size()));
+  if (n) std::memcpy(destination, contents.data() + file.position, n);
+  file.position += n;
+  return static_cast<uint32_t>(n);
+}
+
+void FakeDos::close_file(int handle) {
+  closes_.push_back(handle);
+  if (open_.erase(handle) == 0) {
+    file_status_ = kErrorInvalidHandle;
+    fail(kErrorInvalidHandle);
+  }
+}
+
+uint16_t FakeDos::file_status() {
+  uint16_t status = file_status_;
+  file_status_ = 0;
+  return status;
+}
+
+std::string FakeDos::get_env(std::string_view name) {
+  std::string prefix;
+  for (char c : name) prefix += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  prefix += '=';
+  for (const std::string& entry : env_) {
+    if (entry.starts_with(prefix)) return entry.substr(prefix.size(), 255);
+  }
+  return "";
+}
+
+int FakeDos::param_count() {
+  int count = 0;
+  while (!param_text(count + 1).empty()) ++count;
+  return count;
+}
+
+std::string FakeDos::param_text(int n) {
+  int index = 0;
+  std::size_t i = 0;
+  while (i < command_tail_.size()) {
+    while (i < command_tail_.size() && static_cast<unsigned char>(command_tail_[i]) <= 0x20) ++i;
+    std::size_t start = i;
+    while (i < command_tail_.size() && static_cast<unsigned char>(command_tail_[i]) > 0x20) ++i;
+    if (i > start && ++index == n) return command_tail_.substr(start, i - start);
+  }
+  return "";
+}
+
+std::string FakeDos::host_path(std::string_view dos_path) {
+  return std::string(dos_path);
+}
+
+FakeDos::Node* FakeDos::walk(DosPath& path, std::size_t count) {
+  Node* node = drives_[path.drive].root.get();
+  for (std::size_t i = 0; node && i < count; ++i) {
+    node = node->is_dir ? child_named(*node, path.names[i], &path.names[i]) : nullptr;
+  }
+  return node;
+}
+
+FakeDos::Node* FakeDos::make(std::string_view path, bool is_dir, uint8_t attribute) {
+  DosPath parsed;
+  if (!parse_dos_path(path, current_drive_, current_dirs_, parsed) || parsed.names.empty()) {
+    throw std::invalid_argument("not a path of an entry: " + std::string(path));
+  }
+  add_drive(static_cast<char>('A' + parsed.drive));
+  Node* dir = drives_[parsed.drive].root.get();
+  for (std::size_t i = 0; i + 1 < parsed.names.size(); ++i) {
+    std::unique_ptr<Node>& child = dir->children[parsed.names[i]];
+    if (!child) {
+      child = std::make_unique<Node>();
+      child->is_dir = true;
+      child->attribute = kDirectory;
+    }
+    dir = child.get();
+  }
+  std::unique_ptr<Node>& node = dir->children[parsed.names.back()];
+  if (!(node && node->is_dir && is_dir)) node = std::make_unique<Node>();
+  node->is_dir = is_dir;
+  node->attribute = attribute;
+  return node.get();
+}
+
+FakeDos::Node& FakeDos::must_find(std::string_view path) {
+  Node* node = find(path);
+  if (!node) throw std::invalid_argument("no such entry: " + std::string(path));
+  return *node;
+}
+
+uint16_t FakeDos::fail(uint16_t error) {
+  last_error_ = error;
+  return error;
+}
+
+int FakeDos::drive_of(uint8_t number) const {
+  int index = number == 0 ? current_drive_ : number - 1;
+  if (index < 0 || index >= 26 || !drives_[index].root || !drives_[index].ready) return -1;
+  return index;
+}
+
+}  // namespace pwk

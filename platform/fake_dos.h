@@ -1,0 +1,140 @@
+// A DosServices for tests: drives held in memory (built by the test or loaded from a host
+// folder), failures injected on demand, and a record of the calls that change or hold state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos.h"
+#include "platform/dos_path.h"
+
+namespace pwk {
+
+class FakeDos : public DosServices {
+ public:
+  // One entry of the tree: a directory, or a file with its contents.
+  struct Node {
+    bool is_dir = false;
+    uint8_t attribute = 0;
+    std::string contents;
+    int64_t size = -1;  // when set, reported in place of the contents' length
+    std::map<std::string, std::unique_ptr<Node>> children;  // byte order of the names
+    uint16_t open_error = 0;
+    int failing_read = 0;  // 1-based count of the read_block on an open handle that fails
+    uint16_t read_error = 0;
+  };
+
+  struct OpenCall {
+    std::string path;  // as passed
+    uint8_t mode;
+    int handle;  // -1 when it failed
+  };
+
+  // Starts with an empty drive C:, current at its root, DOS 5, Ctrl-Break checking off.
+  FakeDos();
+
+  // --- The tree. Paths are full DOS paths; missing parent directories are created.
+  void add_drive(char letter);
+  // A letter without a drive is unreachable (error 3); this one exists but is not ready (21).
+  void add_not_ready_drive(char letter);
+  void add_dir(std::string_view path, uint8_t attribute = kDirectory);
+  void add_file(std::string_view path, std::string_view contents = "",
+                uint8_t attribute = kArchive);
+  // Reports `size` for the file without holding that many bytes.
+  void set_size(std::string_view path, int64_t size);
+  // Copies a host folder onto the root of `letter` (made if needed): regular files with their
+  // contents, directories, and anything else as an empty system file; names beginning with "."
+  // are hidden and files without a write bit read-only. Links are not followed.
+  void load_host_folder(char letter, const std::string& host_dir);
+  // The default drive and its current directory, for example "C:\WORK".
+  void set_start_dir(std::string_view path);
+  void set_disk_figures(char letter, int64_t free, int64_t size);
+
+  // --- Failures.
+  void fail_open(std::string_view path, uint16_t error);
+  void fail_read(std::string_view path, int nth_read, uint16_t error);
+  // Still listed by the directory search, but gone when opened (error 2).
+  void vanish_before_open(std::string_view path);
+  void set_dos_version(uint8_t major) { version_ = major; }
+  // The Ctrl-Break flag as the program finds it, without counting as a set_ctrl_break call.
+  void set_break_flag(bool on) { ctrl_break_ = on; }
+
+  // --- The process.
+  void set_params(std::string_view command_tail) { command_tail_ = command_tail; }
+  void set_env(std::string_view name, std::string_view value);
+
+  // --- The record.
+  const std::vector<OpenCall>& opens() const { return opens_; }
+  const std::vector<int>& closes() const { return closes_; }
+  // Paths of the files opened and not yet closed.
+  std::vector<std::string> open_files() const;
+  const std::vector<bool>& ctrl_break_calls() const { return ctrl_break_calls_; }
+  const std::vector<std::string>& change_dir_calls() const { return change_dir_calls_; }
+  bool break_flag() const { return ctrl_break_; }
+  char current_drive() const { return static_cast<char>('A' + current_drive_); }
+  // The current directory of `letter`, for example "\WORK" ("\" at its root).
+  std::string current_dir_of(char letter) const;
+  Node* find(std::string_view path);
+
+  uint8_t get_dos_version() override { return version_; }
+  bool get_ctrl_break() override { return ctrl_break_; }
+  void set_ctrl_break(bool on) override;
+  std::string get_current_dir() override;
+  void change_dir(std::string_view path) override;
+  bool set_dir_on_drive(std::string_view path) override;
+  uint16_t get_extended_error() override { return last_error_; }
+  uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override;
+  int64_t disk_free(uint8_t drive) override;
+  int64_t disk_size(uint8_t drive) override;
+  int open_for_reading(std::string_view name, uint8_t mode) override;
+  uint32_t read_block(int handle, uint8_t* destination, uint32_t count) override;
+  void close_file(int handle) override;
+  uint16_t file_status() override;
+  std::string get_env(std::string_view name) override;
+  int param_count() override;
+  std::string param_text(int n) override;
+  std::string host_path(std::string_view dos_path) override;
+
+ private:
+  struct Drive {
+    std::unique_ptr<Node> root;
+    bool ready = true;
+    int64_t free = 0, size = 0;
+  };
+  struct OpenFile {
+    std::string path;
+    Node* node;
+    std::size_t position = 0;
+    int reads = 0;
+  };
+
+  // The entry at the first `count` names of `path`, which become the names as the tree has them.
+  Node* walk(DosPath& path, std::size_t count);
+  Node* make(std::string_view path, bool is_dir, uint8_t attribute);
+  Node& must_find(std::string_view path);
+  uint16_t fail(uint16_t error);       // records the error for get_extended_error
+  int drive_of(uint8_t number) const;  // 0 = default, 1 = A; -1 when there is no drive
+
+  std::array<Drive, 26> drives_;
+  std::array<DirNames, 26> current_dirs_;
+  int current_drive_ = 2;
+  uint8_t version_ = 5;
+  bool ctrl_break_ = false;
+  uint16_t last_error_ = 0;
+  uint16_t file_status_ = 0;
+  std::string command_tail_;
+  std::vector<std::string> env_;
+  std::map<int, OpenFile> open_;
+  int next_handle_ = 5;
+  std::vector<OpenCall> opens_;
+  std::vector<int> closes_;
+  std::vector<bool> ctrl_break_calls_;
+  std::vector<std::string> change_dir_calls_;
+};
+
+}  // namespace pwk

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and renders the installed manual page; then, when
+# the packaging tools are there, builds the Debian package and unpacks, installs and removes it
+# in throwaway roots. Everything it makes lives in one temporary folder.
+# Usage: install_test.sh BUILD_DIR MANUAL_PAGE VERSION
+set -euo pipefail
+build="$1"
+page="$2"
+version="$3"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# check_files ROOT PREFIX: exactly the program and the page are installed under ROOT/PREFIX
+# (dpkg's own database in ROOT/var aside), the program executable, the page the one in the
+# source tree.
+check_files() {
+  local root="$1" prefix="$2" found
+  found="$(cd "$root" && find . -path ./var -prune -o ! -type d -print | sort)"
+  [ "$found" = "$(printf '.%s\n' "$prefix/bin/pwk" "$prefix/share/man/man1/pwk.1.gz")" ] ||
+    fail "installed files under $prefix are not the program and its page:"$'\n'"$found"
+  [ -x "$root$prefix/bin/pwk" ] || fail "$prefix/bin/pwk is not executable"
+  gzip -dc "$root$prefix/share/man/man1/pwk.1.gz" | cmp -s - "$page" ||
+    fail "$root$prefix/share/man/man1/pwk.1.gz is not the manual page of the source tree"
+}
+
+# The page renders without a single warning, on groff's default device and on a terminal's.
+command -v groff >/dev/null || fail "groff is missing (Debian package groff-base)"
+for device in "" -Tutf8; do
+  warnings="$(groff -ww -z -man $device "$page" 2>&1)"
+  [ -z "$warnings" ] || fail "groff -ww${device:+ $device} warns about the manual page:"$'\n'"$warnings"
+done
+
+# cmake --install into a temporary prefix.
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+  fail "cmake --install failed:"$'\n'"$(cat "$work/install.log")"
+check_files "$work/prefix" ""
+
+if ! command -v cpack >/dev/null || ! command -v dpkg-deb >/dev/null; then
+  echo "cpack or dpkg-deb missing: the Debian package is not checked" >&2
+  exit 0
+fi
+
+# The package: its file name, its control fields and its contents.
+cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+  fail "cpack failed:"$'\n'"$(cat "$work/cpack.log")"
+arch="$(dpkg --print-architecture)"
+deb="$work/package/pwk_${version}_${arch}.deb"
+[ -f "$deb" ] || fail "no package pwk_${version}_${arch}.deb; made: $(ls "$work/package")"
+for field in "Package=pwk" "Version=$version" "Architecture=$arch"; do
+  [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "${field#*=}" ] || fail "control field is not $field"
+done
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package names no libraries it needs"
+dpkg-deb -x "$deb" "$work/unpacked"
+check_files "$work/unpacked" /usr
+
+# dpkg installs it into a root of its own and removes it again without a trace. dpkg needs to be
+# root for that; the libraries it depends on are not in that root, hence --force-depends.
+if [ "$(id -u)" -ne 0 ]; then
+  echo "not root: dpkg install and removal are not checked" >&2
+  exit 0
+fi
+root="$work/root"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+dpkg_in_root() { dpkg --root="$root" --log=/dev/null "$@" >>"$work/dpkg.log" 2>&1; }
+dpkg_in_root --force-depends -i "$deb" || fail "dpkg -i failed:"$'\n'"$(cat "$work/dpkg.log")"
+check_files "$root" /usr
+dpkg_in_root -r pwk || fail "dpkg -r failed:"$'\n'"$(cat "$work/dpkg.log")"
+left="$(cd "$root" && find . -path ./var -prune -o ! -name . -print)"
+[ -z "$left" ] || fail "dpkg -r left files behind:"$'\n'"$left"
+echo "installed, rendered and packaged pwk $version"
