@@ -56,5 +56,3 @@ BENCHMARK(BM_WindowScan)->ArgsProduct({{0, 1}, {0, 1, 2}});
 
 }  // namespace
 }  // namespace pwk
-
-BENCHMARK_MAIN();

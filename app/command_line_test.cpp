@@ -1,0 +1,137 @@
+#include "app/command_line.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/program_testing.h"
+#include "app/run_state.h"
+#include "platform/console.h"
+#include "platform/fake_dos.h"
+#include "platform/headless_console.h"
+
+namespace pwk {
+namespace {
+
+// What the information panel and the screen show after a run, started in C:\WORK.
+struct Outcome {
+  std::string drive, file_spec, keyword, screen;
+};
+
+std::string trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+std::string whole_screen(const ScreenImage& s) {
+  std::string all;
+  for (int row = 1; row <= 25; ++row) all += screen_row_text(s, row) + "\n";
+  return all;
+}
+
+Outcome run_with(std::string_view params, std::string_view typed = "") {
+  HeadlessConsole console;
+  FakeDos dos;
+  dos.add_dir("C:\\WORK");
+  dos.add_dir("C:\\DOCS");
+  dos.add_drive('D');
+  dos.add_drive('E');
+  dos.set_start_dir("C:\\WORK");
+  dos.set_params(params);
+  console.press(typed);
+  run_program(console, dos);
+  const ScreenImage& s = screen_image();
+  return {trimmed(screen_text_at(s, 19, 5, 10)), trimmed(screen_text_at(s, 19, 7, 58)),
+          trimmed(screen_text_at(s, 51, 5, 20)), whole_screen(s)};
+}
+
+TEST(CommandLine, ParameterListsGiveTheirDriveSpecificationAndKeyword) {
+  struct Case {
+    std::string params, drive, file_spec, keyword;
+  };
+  const std::string twenty = "/ABCDEFGHIJKLMNOPQRST";
+  for (const Case& c : std::vector<Case>{
+           {"LOSTFILE.*", "C:", "\\LOSTFILE.*", "\"\""},
+           {"D: /SUPERVISOR", "D:", "\\*.*", "\"SUPERVISOR\""},
+           {"E:L*.DOC /CASH", "E:", "\\L*.DOC", "\"CASH\""},
+           {"d:*.txt", "d:", "\\*.txt", "\"\""},
+           {"DOCS\\*.TXT", "C:", "\\DOCS\\*.TXT", "\"\""},
+           {"D:NAME", "D:", "\\NAME", "\"\""},
+           {"\\DIR\\", "C:", "\\DIR\\", "\"\""},
+           {"ABD:X", "D:", "\\D:X", "\"\""},
+           {"/CASH", "C:", "\\*.*", "\"CASH\""},
+           {"*.TXT //X", "C:", "\\*.TXT", "\"/X\""},
+           {"*.TXT /CASH MORE", "C:", "\\*.TXT", "\"CASH\""},
+           {"*.TXT " + twenty, "C:", "\\*.TXT", "\"ABCDEFGHIJKLMNO\""},
+       }) {
+    SCOPED_TRACE(c.params);
+    Outcome o = run_with(c.params);
+    EXPECT_EQ(o.drive, c.drive);
+    EXPECT_EQ(o.file_spec, c.file_spec);
+    EXPECT_EQ(o.keyword, c.keyword);
+  }
+}
+
+TEST(CommandLine, MalformedParametersEndOnTheirDialogs) {
+  struct Case {
+    std::string params, dialog_text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"D:", "You failed to specify a file mask or similarly"},
+           {"D:\\", "You failed to specify a file mask or similarly"},
+           {"/", "The search string must be at least two (2)"},
+           {"/A", "The search string must be at least two (2)"},
+           {"*.TXT /A", "The search string must be at least two (2)"},
+           {"*.TXT CASH", "slash before the key word or similarly"},
+           {"Q:X", "I find accessing drive Q: to be an"},
+           {":X", "I find accessing drive :: to be an"},
+       }) {
+    SCOPED_TRACE(c.params);
+    Outcome o = run_with(c.params);
+    EXPECT_NE(o.screen.find(c.dialog_text), std::string::npos) << o.screen;
+    EXPECT_EQ(o.screen.find("Filename  ="), std::string::npos);
+  }
+}
+
+TEST(CommandLine, TwoSlashesAskForTheKeywordBeforeTheDriveCheck) {
+  Outcome o = run_with("D: //", "AB\r ");
+  EXPECT_EQ(o.drive, "D:");
+  EXPECT_EQ(o.file_spec, "\\*.*");
+  EXPECT_EQ(o.keyword, "\"AB\"");
+  // With an unreachable drive the prompt still comes first.
+  HeadlessConsole console;
+  FakeDos dos;
+  dos.set_params("Q: //");
+  console.press("XY\r");
+  run_program(console, dos);
+  ASSERT_FALSE(console.screens_at_key_reads().empty());
+  EXPECT_NE(whole_screen(console.screens_at_key_reads()[0]).find("Enter search string to find"),
+            std::string::npos);
+  EXPECT_NE(whole_screen(screen_image()).find("I find accessing drive Q: to be an"),
+            std::string::npos);
+}
+
+TEST(CommandLine, ADriveThatIsNotReadyEndsOnItsDialog) {
+  HeadlessConsole console;
+  FakeDos dos;
+  dos.add_not_ready_drive('A');
+  dos.set_params("A:*.*");
+  EXPECT_EQ(run_program(console, dos), 0);
+  EXPECT_NE(whole_screen(screen_image()).find("Media not ready."), std::string::npos);
+  EXPECT_EQ(dos.current_drive(), 'C');
+}
+
+TEST(CommandLine, KeywordAloneSearchesTheStartDriveWithoutChangingItsDirectory) {
+  HeadlessConsole console;
+  FakeDos dos;
+  dos.add_dir("C:\\WORK");
+  dos.set_start_dir("C:\\WORK");
+  dos.set_params("/CASH");
+  run_program(console, dos);
+  EXPECT_EQ(dos.change_dir_calls(), std::vector<std::string>{"C:\\WORK"});
+}
+
+}  // namespace
+}  // namespace pwk

@@ -1,0 +1,148 @@
+#include "search/exclusions.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/run_state.h"
+#include "platform/console.h"
+#include "platform/fake_dos.h"
+#include "platform/headless_console.h"
+#include "search/mask.h"
+#include "search/search_sink.h"
+#include "search/walk.h"
+
+namespace pwk {
+namespace {
+
+struct RecordingSink : SearchSink {
+  std::vector<std::string> lines;
+  void file_found(std::string_view line) override { lines.emplace_back(line); }
+  void file_unreadable(std::string_view, std::string_view) override {}
+};
+
+class Exclusions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    run_state = RunState{};
+    run_state.sink = &sink_;
+    run_state.drive_spec.assign("C:");
+    install_console(&console_);
+    install_dos(&dos_);
+  }
+
+  // The entries made from PWK, or from no PWK at all.
+  std::vector<std::string> load(std::optional<std::string> value) {
+    dos_ = FakeDos();
+    if (value) dos_.set_env("PWK", *value);
+    run_state.excluded_count = 99;  // a stale count must not survive the load
+    load_exclusions();
+    std::vector<std::string> entries;
+    for (uint16_t i = 0; i < run_state.excluded_count; ++i) {
+      entries.emplace_back(run_state.excluded_exts[i].view());
+    }
+    return entries;
+  }
+
+  HeadlessConsole console_;
+  FakeDos dos_;
+  RecordingSink sink_;
+};
+
+TEST_F(Exclusions, EntriesMadeFromThePwkValue) {
+  struct Case {
+    std::optional<std::string> value;
+    std::vector<std::string> entries;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, {}},
+      {"", {}},
+      {"TXT;EXE", {".TXT", ".EXE"}},
+      {"txt", {".TXT"}},
+      {"TEXT", {".TEX"}},
+      {"ABCDE", {".ABC"}},
+      {";EXE", {"", ".EXE"}},
+      {";", {""}},
+      {"EXE;", {".EXE"}},
+      {"EXE;;COM", {".EXE", ".", ".COM"}},
+      {".TXT", {"..TX"}},
+      {" TXT", {". TX"}},
+      {"TXT;EXE;COM;BAK", {".TXT", ".EXE", ".COM"}},
+      {"A;B;C;D;E;F;G", {".A", ".B", ".C", ".D", ".E", ".F"}},
+      {std::string(12, ';'), {"", ".", ".", ".", ".", ".", ".", ".", ".", ".", ".", "."}},
+      {std::string(300, 'x'), {".XXX"}},
+      {"t\xe4t;b", {".T\xe4T", ".B"}},  // only a to z are raised
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("PWK=" + c.value.value_or("(unset)"));
+    EXPECT_EQ(load(c.value), c.entries);
+  }
+}
+
+TEST_F(Exclusions, ExtensionMustEqualAnEntryExactly) {
+  load(";TXT;;c");
+  // Found names reach the list raised, so a lower-case extension is a different one; a dot
+  // alone is an entry of its own, though no found name's extension is a dot alone.
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"", false},    {".TXT", false}, {".C", false},  {".", false},
+      {".txt", true}, {".TX", true},   {".CPP", true},
+  };
+  for (const auto& [extension, allowed] : cases) {
+    EXPECT_EQ(extension_allowed(BoundedString<4>(extension)), allowed) << extension;
+  }
+  load(std::nullopt);
+  EXPECT_TRUE(extension_allowed(BoundedString<4>("")));
+  EXPECT_TRUE(extension_allowed(BoundedString<4>(".TXT")));
+}
+
+// The extension a found name is tested by, short or long, in whatever case the host gives it.
+TEST_F(Exclusions, FoundNamesAreExcludedByTheirExtension) {
+  struct Case {
+    std::string pwk, name;
+    bool allowed;
+  };
+  const std::vector<Case> cases = {
+      {"JSON", "package.json", false},
+      {"JSO", "package.json", false},
+      {"TXT", "readme.txt", false},
+      {"TXT", "README.TXT", false},
+      {"GZ", "archive.tar.gz", false},
+      {"TAR", "archive.tar.gz", true},
+      {";", ".bashrc", false},
+      {";", "MAKEFILE", false},
+      {";", "foo.", false},
+      {"EXE;;COM", "foo.", true},
+      {"BASHRC", ".bashrc", true},
+      {"DOC", "Letterhead.doc", false},
+      {"EXE", "Letterhead.doc", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("PWK=" + c.pwk + " name " + c.name);
+    load(c.pwk);
+    EXPECT_EQ(extension_allowed(name_extension(c.name)), c.allowed);
+  }
+}
+
+// Only the keyword walk leaves files with a listed extension alone; without a keyword they are
+// listed like any other.
+TEST_F(Exclusions, KeepOnlyTheKeywordSearchAway) {
+  load("txt;JSON");
+  for (const char* name : {"NOTES.TXT", "package.json", "README", "MEMO.DOC"}) {
+    dos_.add_file(std::string("C:\\") + name, "Cash");
+  }
+  auto search = [&](std::string_view keyword) {
+    sink_.lines.clear();
+    BoundedString<255> file_spec("\\*.*");
+    run_search(file_spec, BoundedString<16>(keyword));
+    return sink_.lines;
+  };
+  EXPECT_EQ(search(""), (std::vector<std::string>{"C:\\MEMO.DOC", "C:\\NOTES.TXT", "C:\\README",
+                                                  "C:\\package.json"}));
+  EXPECT_EQ(search("CASH"), (std::vector<std::string>{"C:\\MEMO.DOC", "C:\\README"}));
+}
+
+}  // namespace
+}  // namespace pwk
