@@ -56,8 +56,9 @@ bool file_contains_keyword(std::string_view dir_path, std::string_view name,
     close_file(rs.scan_file);
     return true;
   }
-  // After the first block the carried bytes end at the block's end; after every later one the
-  // block lies behind the carried bytes and so ends key_len_minus_1 bytes further on.
+  // The last key_len_minus_1 bytes scanned go to the buffer's start. carry_base is where they
+  // begin after the first block, counting buffer positions from 1; every later block lies behind
+  // the carried bytes and so ends key_len_minus_1 bytes further on.
   uint32_t carried = 0;
   while (rs.bytes_read == kBlockSize) {
     poll_keyboard();
