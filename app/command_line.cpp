@@ -68,7 +68,8 @@ void select_drive(BoundedString<255>& file_spec, bool with_keyword) {
     run_state.drive_spec = start_drive();
   }
   if (file_spec.empty() || file_spec[0] != '\\') {
-    std::string rooted = "\\" + std::string(file_spec.view());
+    std::string rooted(1, '\\');
+    rooted += file_spec.view();
     file_spec.assign(rooted);
   }
   if (file_spec == "\\") {

@@ -1,12 +1,91 @@
-// The keyword scan. (Placeholder until built.)
+// The keyword scan of one file: blocks of 32,768 bytes with the keyword's overlap carried from
+// one block to the next, failed opens and reads, and CTRL-C between blocks.
 #include "search/keyword_scan.h"
 
-namespace pwk {
+#include <cstring>
+#include <string>
 
-void build_keyword_tables(const BoundedString<16>&) {}
-bool file_contains_keyword(std::string_view, std::string_view, const BoundedString<16>&) {
-  return true;
+#include "app/run_state.h"
+#include "platform/console.h"
+#include "platform/dos.h"
+#include "search/search_sink.h"
+#include "search/window_scan.h"
+#include "ui/end_screen.h"
+
+namespace pwk {
+namespace {
+
+constexpr uint8_t kCtrlC = 3;
+
+// Reads the next block into the buffer from `at` on. On a failed read, tells the sink when the
+// failure is worth it and closes the file; gives whether the read succeeded.
+bool read_next_block(std::string_view dir_path, std::string_view name, uint32_t at) {
+  run_state.bytes_read = static_cast<uint16_t>(
+      read_block(run_state.scan_file, run_state.scan_buffer + at, kBlockSize));
+  if (file_status() == 0) return true;
+  run_state.bytes_read = 0;
+  if (is_critical_error()) run_state.sink->file_unreadable(dir_path, name);
+  close_file(run_state.scan_file);
+  return false;
 }
-bool is_critical_error() { return true; }
+
+// CTRL-C waiting ends the run, with the file closed; any other waiting key is dropped.
+void poll_keyboard() {
+  if (!key_waiting()) return;
+  if (read_key() == kCtrlC) {
+    close_file(run_state.scan_file);
+    end_screen_aborted();
+  }
+}
+
+}  // namespace
+
+bool file_contains_keyword(std::string_view dir_path, std::string_view name,
+                           const BoundedString<16>& keyword) {
+  RunState& rs = run_state;
+  std::string full_name(dir_path);
+  full_name.append(name);
+  rs.scan_file = open_for_reading(full_name, rs.file_open_mode);
+  if (file_status() != 0) {
+    if (is_critical_error()) rs.sink->file_unreadable(dir_path, name);
+    return false;
+  }
+
+  if (!read_next_block(dir_path, name, 0)) return false;
+  if (window_scan(keyword, rs.scan_buffer, rs.bytes_read - rs.key_len)) {
+    close_file(rs.scan_file);
+    return true;
+  }
+  // The last key_len_minus_1 bytes scanned go to the buffer's start. carry_base is where they
+  // begin after the first block, counting buffer positions from 1; every later block lies behind
+  // the carried bytes and so ends key_len_minus_1 bytes further on.
+  uint32_t carried = 0;
+  while (rs.bytes_read == kBlockSize) {
+    poll_keyboard();
+    std::memmove(rs.scan_buffer, rs.scan_buffer + rs.carry_base + carried - 1, rs.key_len_minus_1);
+    if (!read_next_block(dir_path, name, rs.key_len_minus_1)) return false;
+    carried = rs.key_len_minus_1;
+    // The data fills key_len_minus_1 + bytes_read bytes; the last window starts key_len before
+    // their end.
+    if (window_scan(keyword, rs.scan_buffer, rs.bytes_read - 1)) {
+      close_file(rs.scan_file);
+      return true;
+    }
+  }
+  close_file(rs.scan_file);
+  return false;
+}
+
+bool is_critical_error() {
+  switch (get_extended_error()) {
+    case 32:  // sharing violation
+    case 33:  // lock violation
+    case 5:   // access denied
+    case 65:  // network access denied
+      return false;
+    default:
+      return true;
+  }
+}
 
 }  // namespace pwk
