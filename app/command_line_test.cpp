@@ -90,7 +90,7 @@ TEST(CommandLine, MalformedParametersEndOnTheirDialogs) {
            {"*.TXT /A", "The search string must be at least two (2)"},
            {"*.TXT CASH", "slash before the key word or similarly"},
            {"Q:X", "I find accessing drive Q: to be an"},
-           {":X", "I find accessing drive :: to be an"},
+           {":AB", "I find accessing drive :: to be an"},
        }) {
     SCOPED_TRACE(c.params);
     Outcome o = run_with(c.params);
