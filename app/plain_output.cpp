@@ -6,6 +6,8 @@
 #include "app/run_state.h"
 #include "platform/dos.h"
 #include "platform/standard_streams.h"
+#include "ui/dialog_catalogue.h"
+#include "ui/dialog_text.h"
 
 namespace pwk {
 
@@ -19,9 +21,9 @@ void PlainSink::file_unreadable(std::string_view dir_path, std::string_view name
   std::string path(run_state.drive_spec.view());
   path += dir_path;
   path += name;
-  write_standard_error("pwk: The file " + host_path(path) + " on drive " +
-                       std::string(run_state.drive_spec.view()) +
-                       " is critically corrupted and cannot be read.\n");
+  // The dialog's sentences, without its request to press ENTER, naming the host's path.
+  write_standard_error("pwk: " + dialog_sentences(critical_file_dialog, host_path(path), 6) +
+                       "\n");
 }
 
 void report_refusal(std::string_view message) {

@@ -1,12 +1,15 @@
 // The main screen, the information panel, the usage screen and the dialogs.
 #include "ui/screens.h"
 
+#include "app/plain_output.h"
 #include "app/program.h"
 #include "app/run_state.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "ui/box.h"
 #include "ui/dialog_catalogue.h"
+#include "ui/dialog_text.h"
+#include "platform/standard_streams.h"
 
 namespace pwk {
 
@@ -18,7 +21,17 @@ static_assert(kSignOff.size() <= 36);
 
 // Beeps, draws the dialog's box and texts and, for a dialog that ends the program, the
 // sign-off line under it. `name` fills the file-name field.
+// Without a screen the dialog becomes its text on standard error.
 void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
+  if (run_state.plain_output) {
+    if (&dialog == &usage_screen) {
+      run_state.refused = true;
+      write_standard_error(dialog_rows(dialog));
+    } else {
+      report_refusal(dialog_sentences(dialog, name));
+    }
+    return;
+  }
   if (!dialog.beep_after_headline) beep();
   draw_box(dialog.x1, dialog.y1, dialog.x2, dialog.y2, kWhite, kRed, kWhite, kBlue);
   for (const DialogText& text : dialog.texts) {
