@@ -92,7 +92,9 @@ class HostDos : public DosServices {
     SearchPath split = split_search_path(path);
     DosPath parsed;
     if (!drives_.parse(split.dir, parsed)) return fail(kErrorPathNotFound);
-    int fd = open_resolved(parsed, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool missing_dir;
+    int fd = drives_.open_resolved(parsed, parsed.names.size(), O_RDONLY | O_DIRECTORY | O_CLOEXEC,
+                                   missing_dir);
     if (fd < 0) {
       int error = errno;
       if (!drives_.ready(parsed.drive)) return fail(kErrorNotReady);
@@ -118,12 +120,15 @@ class HostDos : public DosServices {
   int open_for_reading(std::string_view name, uint8_t) override {
     DosPath parsed;
     if (!drives_.parse(name, parsed)) return fail_file(kErrorPathNotFound);
-    int fd = open_resolved(parsed, kReadFlags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) fd = open_resolved(parsed, kReadFlags);
+    bool missing_dir;
+    std::size_t dir_count = parsed.names.empty() ? 0 : parsed.names.size() - 1;
+    int fd = drives_.open_resolved(parsed, dir_count, kReadFlags | O_NOATIME, missing_dir);
+    if (fd < 0 && errno == EPERM)
+      fd = drives_.open_resolved(parsed, dir_count, kReadFlags, missing_dir);
     if (fd < 0) {
       int error = errno;
       if (!drives_.ready(parsed.drive)) return fail_file(kErrorNotReady);
-      if (error == ENOENT) return fail_file(missing_dir_ ? kErrorPathNotFound : kErrorFileNotFound);
+      if (error == ENOENT) return fail_file(missing_dir ? kErrorPathNotFound : kErrorFileNotFound);
       // A socket or a device without a driver refuses the open itself.
       struct stat status;
       bool irregular = stat(drives_.host_path(parsed, parsed.names.size()).c_str(), &status) == 0 &&
@@ -210,22 +215,6 @@ class HostDos : public DosServices {
   }
 
  private:
-  // Opens the host path of `path` with `flags`, first as written and then, when a name is
-  // missing, with the names that match regardless of case. Notes in missing_dir_ whether a
-  // directory on the way was missing.
-  int open_resolved(DosPath& path, int flags) {
-    missing_dir_ = false;
-    int fd = open(drives_.host_path(path, path.names.size()).c_str(), flags);
-    if (fd >= 0 || errno != ENOENT) return fd;
-    std::size_t found = drives_.resolve_case(path, path.names.size());
-    if (found + 1 < path.names.size()) {
-      missing_dir_ = true;
-      errno = ENOENT;
-      return -1;
-    }
-    return open(drives_.host_path(path, path.names.size()).c_str(), flags);
-  }
-
   bool disk_figures(uint8_t drive, struct statvfs& figures) const {
     int index = drive == 0 ? drives_.current_drive : drive - 1;
     if (index < 0 || index >= 26 || drives_.roots[index].empty()) return false;
@@ -248,7 +237,6 @@ class HostDos : public DosServices {
   std::string command_tail_;
   std::vector<int> handles_;
   bool ctrl_break_ = false;
-  bool missing_dir_ = false;
   uint16_t last_error_ = 0;
   uint16_t file_status_ = 0;
 };

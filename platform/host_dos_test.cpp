@@ -116,7 +116,8 @@ TEST_F(HostDosTest, ByteOrderMaskAndDots) {
   EXPECT_EQ(listing(*dos, "T:\\*.*", 0x00), (std::vector<std::string>{"ro.txt"}));
   EXPECT_EQ(listing(*dos, "T:\\DOCS\\*.*", 0x37),
             (std::vector<std::string>{".", "..", "Report.txt"}));
-  EXPECT_EQ(listing(*dos, "T:\\Docs\\*.*", 0x20), (std::vector<std::string>{"Report.txt"}));
+  EXPECT_EQ(listing(*dos, "T:\\docs\\*.*", 0x37), (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(listing(*dos, "T:\\DOCS\\*.*", 0x20), (std::vector<std::string>{"Report.txt"}));
   EXPECT_EQ(listing(*dos, "T:\\r*.TXT", 0x37), (std::vector<std::string>{"ro.txt"}));
   FoundEntry entry;
   ASSERT_EQ(dos->find_first("T:\\DOCS\\REPORT.TXT", 0x37, entry), 0);

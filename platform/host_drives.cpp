@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -114,6 +115,34 @@ std::size_t HostDrives::resolve_case(DosPath& path, std::size_t count) const {
     host += best;
   }
   return count;
+}
+
+void HostDrives::apply_known_case(DosPath& path) const {
+  std::size_t n = typed_case.names.size();
+  if (n == 0 || path.drive != typed_case.drive || path.names.size() < n ||
+      !std::equal(typed_case.names.begin(), typed_case.names.end(), path.names.begin())) {
+    return;
+  }
+  std::copy(host_case.names.begin(), host_case.names.end(), path.names.begin());
+}
+
+int HostDrives::open_resolved(DosPath& path, std::size_t dir_count, int flags, bool& missing_dir) {
+  missing_dir = false;
+  apply_known_case(path);
+  int fd = open(host_path(path, path.names.size()).c_str(), flags);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  DosPath typed = path;
+  std::size_t found = resolve_case(path, path.names.size());
+  if (found < dir_count) {
+    missing_dir = true;
+    errno = ENOENT;
+    return -1;
+  }
+  typed.names.resize(dir_count);
+  typed_case = std::move(typed);
+  host_case = path;
+  host_case.names.resize(dir_count);
+  return open(host_path(path, path.names.size()).c_str(), flags);
 }
 
 bool HostDrives::ready(int drive) const {
