@@ -41,7 +41,7 @@ bool parse_dos_path(std::string_view path, int current_drive,
     out.drive = letter - 'A';
     path.remove_prefix(2);
   }
-  if (out.drive < 0 || out.drive >= 26 || path.find(':') != std::string_view::npos) return false;
+  if (out.drive < 0 || out.drive >= 26 || (!path.empty() && path[0] == ':')) return false;
   if (!path.empty() && is_separator(path[0])) {
     out.names.clear();
   } else {

@@ -35,7 +35,7 @@ struct DosPath {
 
 // Takes `path` apart; a path without a drive is on `current_drive`, and one that does not begin
 // with a separator continues from that drive's current directory. False when the text before
-// ":" is not one letter, or a ":" stands elsewhere.
+// ":" is not one letter.
 bool parse_dos_path(std::string_view path, int current_drive,
                     const std::array<DirNames, 26>& current_dirs, DosPath& out);
 

@@ -92,6 +92,7 @@ void FakeDos::set_size(std::string_view path, int64_t size) {
 
 void FakeDos::load_host_folder(char letter, const std::string& host_dir) {
   add_drive(letter);
+  drives_[std::toupper(letter) - 'A'].host_dir = host_dir;
   namespace fs = std::filesystem;
   std::string root = std::string(1, static_cast<char>(std::toupper(letter))) + ":";
   for (auto it = fs::recursive_directory_iterator(host_dir,
@@ -340,7 +341,15 @@ std::string FakeDos::param_text(int n) {
 }
 
 std::string FakeDos::host_path(std::string_view dos_path) {
-  return std::string(dos_path);
+  DosPath parsed;
+  if (!parse_dos_path(dos_path, current_drive_, current_dirs_, parsed))
+    return std::string(dos_path);
+  const std::string& host_dir = drives_[parsed.drive].host_dir;
+  if (host_dir.empty()) return std::string(dos_path);
+  walk(parsed, parsed.names.size());
+  std::string host = host_dir;
+  for (const std::string& name : parsed.names) host += "/" + name;
+  return host;
 }
 
 FakeDos::Node* FakeDos::walk(DosPath& path, std::size_t count) {

@@ -49,7 +49,8 @@ class FakeDos : public DosServices {
   void set_size(std::string_view path, int64_t size);
   // Copies a host folder onto the root of `letter` (made if needed): regular files with their
   // contents, directories, and anything else as an empty system file; names beginning with "."
-  // are hidden and files without a write bit read-only. Links are not followed.
+  // are hidden and files without a write bit read-only. Links are not followed. host_path
+  // then gives paths in that folder.
   void load_host_folder(char letter, const std::string& host_dir);
   // The default drive and its current directory, for example "C:\WORK".
   void set_start_dir(std::string_view path);
@@ -103,6 +104,7 @@ class FakeDos : public DosServices {
  private:
   struct Drive {
     std::unique_ptr<Node> root;
+    std::string host_dir;  // the host folder loaded onto the drive, if any
     bool ready = true;
     int64_t free = 0, size = 0;
   };

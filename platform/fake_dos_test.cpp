@@ -186,6 +186,8 @@ TEST(FakeDosHostFolder, LoadsTreeWithAttributes) {
   int handle = dos.open_for_reading("D:\\DOCS\\A.TXT", 0x40);
   uint8_t buffer[8];
   EXPECT_EQ(dos.read_block(handle, buffer, 8), 5u);
+  EXPECT_EQ(dos.host_path("D:\\DOCS\\A.TXT"), dir.string() + "/Docs/a.txt");
+  EXPECT_EQ(dos.host_path("C:\\X.TXT"), "C:\\X.TXT");
   EXPECT_EQ(dos.open_for_reading("D:\\link", 0x40), -1);
   EXPECT_EQ(dos.get_extended_error(), kErrorAccessDenied);
   fs::remove_all(dir);

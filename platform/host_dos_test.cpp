@@ -1,0 +1,314 @@
+// The host DOS services over real temporary folders: attributes of each kind of entry, the
+// search order and mask, path resolution, file opening and failures, the process's state.
+#include "platform/host_dos.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "platform/dos_path.h"
+
+namespace pwk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> listing(DosServices& dos, std::string_view path, uint8_t mask) {
+  std::vector<std::string> names;
+  FoundEntry entry;
+  for (uint16_t status = dos.find_first(path, mask, entry); status == 0;
+       status = find_next(entry)) {
+    names.push_back(entry.name);
+  }
+  return names;
+}
+
+// An environment and argument list for open_host_dos.
+struct Process {
+  std::vector<std::string> texts;
+  std::vector<char*> pointers;
+  char** list(std::vector<std::string> items) {
+    texts = std::move(items);
+    pointers.clear();
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers.data();
+  }
+};
+
+class HostDosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("pwk_host_" + std::to_string(getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root / "Docs");
+    fs::create_directories(root / "docs");
+    write(root / "Docs" / "Report.txt", "cash flow");
+    write(root / ".hidden", "h");
+    write(root / "ro.txt", "read only");
+    fs::permissions(root / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
+    write(root / "back\\slash", "x");
+    mkfifo((root / "fifo").c_str(), 0644);
+    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string sock_path = (root / "sock").string();
+    sock_path.copy(address.sun_path, sizeof address.sun_path - 1);
+    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    close(sock);
+    fs::create_directory_symlink("Docs", root / "link_dir");
+    fs::create_symlink("Docs/Report.txt", root / "link_file");
+    fs::create_symlink("loop2", root / "loop1");
+    fs::create_symlink("loop1", root / "loop2");
+    dos = start({"PWK_DRIVE_T=" + root.string(), "PWK_DRIVE_N=" + (root / "absent").string(),
+                 "PWK=EXE;COM", "pwkx=lower"});
+  }
+  void TearDown() override {
+    install_dos(nullptr);
+    dos.reset();
+    fs::remove_all(root);
+  }
+  static void write(const fs::path& path, std::string_view text) { std::ofstream(path) << text; }
+  std::unique_ptr<DosServices> start(std::vector<std::string> env,
+                                     std::vector<std::string> args = {"pwk"}) {
+    char** argv = arguments.list(std::move(args));
+    auto services = open_host_dos(static_cast<int>(arguments.texts.size()), argv,
+                                  environment.list(std::move(env)));
+    install_dos(services.get());
+    return services;
+  }
+
+  fs::path root;
+  Process environment, arguments;
+  std::unique_ptr<DosServices> dos;
+};
+
+TEST_F(HostDosTest, AttributesOfEachKindOfEntry) {
+  std::map<std::string, int> seen;
+  FoundEntry entry;
+  for (uint16_t s = dos->find_first("T:\\*.*", 0x37, entry); s == 0; s = find_next(entry)) {
+    seen[entry.name] = entry.attribute(0xFF);
+  }
+  std::map<std::string, int> expected = {{".hidden", kArchive | kHidden},
+                                         {"Docs", kDirectory},
+                                         {"docs", kDirectory},
+                                         {"fifo", kSystem},
+                                         {"sock", kSystem},
+                                         {"link_dir", kSystem},
+                                         {"link_file", kSystem},
+                                         {"loop1", kSystem},
+                                         {"loop2", kSystem},
+                                         {"ro.txt", kArchive | kReadOnly}};
+  EXPECT_EQ(seen, expected);  // "back\slash" cannot be written in a DOS path
+}
+
+TEST_F(HostDosTest, ByteOrderMaskAndDots) {
+  EXPECT_EQ(listing(*dos, "T:\\*.*", 0x32),
+            (std::vector<std::string>{".hidden", "Docs", "docs", "ro.txt"}));
+  EXPECT_EQ(listing(*dos, "T:\\*.*", 0x00), (std::vector<std::string>{"ro.txt"}));
+  EXPECT_EQ(listing(*dos, "T:\\DOCS\\*.*", 0x37),
+            (std::vector<std::string>{".", "..", "Report.txt"}));
+  EXPECT_EQ(listing(*dos, "T:\\docs\\*.*", 0x37), (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(listing(*dos, "T:\\DOCS\\*.*", 0x20), (std::vector<std::string>{"Report.txt"}));
+  EXPECT_EQ(listing(*dos, "T:\\r*.TXT", 0x37), (std::vector<std::string>{"ro.txt"}));
+  FoundEntry entry;
+  ASSERT_EQ(dos->find_first("T:\\DOCS\\REPORT.TXT", 0x37, entry), 0);
+  EXPECT_EQ(entry.size(), 9);
+}
+
+TEST_F(HostDosTest, InterleavedSearches) {
+  FoundEntry outer, inner;
+  ASSERT_EQ(dos->find_first("T:\\*.*", 0x10, outer), 0);
+  EXPECT_EQ(outer.name, "Docs");
+  ASSERT_EQ(dos->find_first("T:\\Docs\\*.*", 0x10, inner), 0);
+  EXPECT_EQ(inner.name, ".");
+  ASSERT_EQ(find_next(outer), 0);
+  EXPECT_EQ(outer.name, "docs");
+  ASSERT_EQ(find_next(inner), 0);
+  EXPECT_EQ(inner.name, "..");
+  ASSERT_EQ(find_next(inner), 0);
+  EXPECT_EQ(find_next(inner), kErrorNoMoreFiles);
+  ASSERT_EQ(find_next(outer), 0);
+  EXPECT_EQ(outer.name, "ro.txt");
+}
+
+TEST_F(HostDosTest, PathsResolveExactlyOrElseRegardlessOfCase) {
+  struct Case {
+    const char* dos_path;
+    std::string host;
+  } cases[] = {
+      {"T:\\docs", (root / "docs").string()},
+      {"T:\\DOCS\\REPORT.TXT", (root / "Docs" / "Report.txt").string()},
+      {"t:\\dOcS", (root / "Docs").string()},
+      {"T:\\..\\..\\Docs\\..\\..\\RO.TXT", (root / "ro.txt").string()},
+      {"T:\\", root.string()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos->host_path(c.dos_path), c.host) << c.dos_path;
+}
+
+TEST_F(HostDosTest, OpeningFiles) {
+  struct Case {
+    const char* path;
+    uint16_t error;  // 0: opens
+  } cases[] = {
+      {"T:\\DOCS\\REPORT.TXT", 0},
+      {"T:\\LINK_FILE", 0},  // a typed path follows links
+      {"T:\\..\\RO.TXT", 0},
+      {"T:\\FIFO", kErrorAccessDenied},
+      {"T:\\SOCK", kErrorAccessDenied},
+      {"T:\\DOCS", kErrorAccessDenied},
+      {"T:\\LOOP1", kErrorPathNotFound},
+      {"T:\\NONE.TXT", kErrorFileNotFound},
+      {"T:\\NODIR\\X.TXT", kErrorPathNotFound},
+      {"T:\\RO.TXT\\X", kErrorPathNotFound},
+      {"Q:\\X.TXT", kErrorPathNotFound},
+      {"N:\\X.TXT", kErrorNotReady},
+  };
+  for (const Case& c : cases) {
+    int handle = dos->open_for_reading(c.path, 0x40);
+    if (c.error == 0) {
+      EXPECT_GE(handle, 0) << c.path;
+      EXPECT_EQ(dos->file_status(), 0) << c.path;
+      dos->close_file(handle);
+    } else {
+      EXPECT_EQ(handle, -1) << c.path;
+      EXPECT_EQ(dos->get_extended_error(), c.error) << c.path;
+      EXPECT_EQ(dos->file_status(), c.error) << c.path;
+    }
+    EXPECT_EQ(dos->file_status(), 0) << c.path;
+  }
+}
+
+TEST_F(HostDosTest, ReadsBlocksAndClosesOnlyItsOwnHandles) {
+  int handle = dos->open_for_reading("T:\\DOCS\\REPORT.TXT", 0x40);
+  ASSERT_GE(handle, 0);
+  EXPECT_NE(fcntl(handle, F_GETFD) & FD_CLOEXEC, 0);
+  uint8_t buffer[32768];
+  EXPECT_EQ(dos->read_block(handle, buffer, 4), 4u);
+  EXPECT_EQ(dos->read_block(handle, buffer, sizeof buffer), 5u);
+  EXPECT_EQ(std::string(buffer, buffer + 5), " flow");
+  EXPECT_EQ(dos->read_block(handle, buffer, sizeof buffer), 0u);
+  EXPECT_EQ(dos->file_status(), 0);
+  dos->close_file(handle);
+  EXPECT_EQ(dos->file_status(), 0);
+  dos->close_file(handle);
+  EXPECT_EQ(dos->file_status(), kErrorInvalidHandle);
+  dos->close_file(STDIN_FILENO);
+  EXPECT_EQ(dos->file_status(), kErrorInvalidHandle);
+  EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
+  EXPECT_EQ(dos->read_block(STDIN_FILENO, buffer, 1), 0u);
+  EXPECT_EQ(dos->file_status(), kErrorInvalidHandle);
+}
+
+TEST_F(HostDosTest, DrivesDirectoriesAndDiskFigures) {
+  EXPECT_FALSE(dos->set_dir_on_drive("Q:\\"));
+  EXPECT_EQ(dos->get_extended_error(), kErrorPathNotFound);
+  EXPECT_FALSE(dos->set_dir_on_drive("N:\\"));
+  EXPECT_EQ(dos->get_extended_error(), kErrorNotReady);
+  FoundEntry entry;
+  EXPECT_EQ(dos->find_first("N:\\*.*", 0x37, entry), kErrorNotReady);
+  EXPECT_EQ(dos->disk_free(14), -1);
+  EXPECT_EQ(dos->disk_size(17), -1);
+  EXPECT_GT(dos->disk_size(20), 0);
+  EXPECT_GE(dos->disk_free(20), 0);
+  EXPECT_FALSE(dos->set_dir_on_drive("T:\\RO.TXT"));
+  EXPECT_EQ(dos->get_extended_error(), kErrorPathNotFound);
+  EXPECT_EQ(dos->find_first("T:\\NONE\\*.*", 0x37, entry), kErrorPathNotFound);
+  EXPECT_EQ(dos->find_first("T:\\RO.TXT\\*.*", 0x37, entry), kErrorPathNotFound);
+  EXPECT_EQ(dos->find_first("T:\\*.ZZZ", 0x37, entry), kErrorNoMoreFiles);
+  EXPECT_EQ(dos->get_extended_error(), kErrorNoMoreFiles);
+
+  EXPECT_TRUE(dos->set_dir_on_drive("T:\\DOCS"));
+  EXPECT_EQ(dos->get_current_dir()[0], 'N');  // the lowest mapped letter; the drive stays
+  dos->change_dir("t:");
+  EXPECT_EQ(dos->get_current_dir(), "T:\\Docs");
+  EXPECT_EQ(listing(*dos, "REPORT.*", 0x37), std::vector<std::string>{"Report.txt"});
+  dos->change_dir("T:\\");
+  EXPECT_EQ(dos->get_current_dir(), "T:\\");
+  dos->change_dir("Q:\\");
+  EXPECT_EQ(dos->get_current_dir(), "T:\\");
+}
+
+TEST_F(HostDosTest, DeepPathsHaveNoShortLimit) {
+  fs::path deep = root;
+  std::string dos_path = "T:";
+  for (int i = 0; i < 30; ++i) {
+    deep /= "directory" + std::to_string(i);
+    dos_path += "\\DIRECTORY" + std::to_string(i);
+  }
+  fs::create_directories(deep);
+  write(deep / "deep.txt", "deep");
+  ASSERT_GT(dos_path.size(), 300u);
+  EXPECT_EQ(listing(*dos, dos_path + "\\*.*", 0x37),
+            (std::vector<std::string>{".", "..", "deep.txt"}));
+  int handle = dos->open_for_reading(dos_path + "\\DEEP.TXT", 0x40);
+  EXPECT_GE(handle, 0);
+  dos->close_file(handle);
+  ASSERT_TRUE(dos->set_dir_on_drive(dos_path));
+  dos->change_dir("T:");
+  EXPECT_GT(dos->get_current_dir().size(), 300u);
+}
+
+TEST_F(HostDosTest, DeniedEntriesForAnUnprivilegedUser) {
+  fs::create_directory(root / "locked");
+  write(root / "locked" / "in.txt", "x");
+  write(root / "secret.txt", "x");
+  fs::permissions(root / "locked", fs::perms::none);
+  fs::permissions(root / "secret.txt", fs::perms::none);
+  fs::permissions(root, fs::perms::all);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    FoundEntry entry;
+    if (dos->find_first("T:\\LOCKED\\*.*", 0x37, entry) != kErrorAccessDenied) _exit(1);
+    if (dos->open_for_reading("T:\\SECRET.TXT", 0x40) != -1) _exit(2);
+    if (dos->get_extended_error() != kErrorAccessDenied) _exit(3);
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST_F(HostDosTest, ProcessArgumentsEnvironmentAndFlags) {
+  dos = start({"PWK=EXE;COM", "pwkx=lower", "LONG=" + std::string(300, 'v')},
+              {"pwk", "E:L*.DOC", "/CASH more", "", "\tx"});
+  EXPECT_EQ(dos->param_count(), 4);
+  EXPECT_EQ(dos->param_text(1), "E:L*.DOC");
+  EXPECT_EQ(dos->param_text(3), "more");
+  EXPECT_EQ(dos->param_text(4), "x");
+  EXPECT_EQ(dos->param_text(5), "");
+  EXPECT_EQ(dos->get_env("pwk"), "EXE;COM");
+  EXPECT_EQ(dos->get_env("PWKX"), "");
+  EXPECT_EQ(dos->get_env("LONG").size(), 255u);
+  EXPECT_EQ(dos->get_dos_version(), 5);
+  EXPECT_FALSE(dos->get_ctrl_break());
+  dos->set_ctrl_break(true);
+  EXPECT_TRUE(dos->get_ctrl_break());
+  EXPECT_EQ(dos->get_current_dir().substr(0, 3), "C:\\");  // no mapping: C: is the host root
+  EXPECT_EQ(dos->host_path("C:\\"), "/");
+}
+
+TEST_F(HostDosTest, PseudoFileSystemMountPointsAreSystem) {
+  if (!fs::exists("/proc/self")) GTEST_SKIP() << "no /proc here";
+  dos = start({});
+  FoundEntry entry;
+  ASSERT_EQ(dos->find_first("C:\\PROC", 0x37, entry), 0);
+  EXPECT_EQ(entry.attribute(0xFF), kSystem | kDirectory);
+  EXPECT_EQ(dos->find_first("C:\\PROC", 0x32, entry), kErrorNoMoreFiles);
+  ASSERT_EQ(dos->find_first("C:\\TMP", 0x32, entry), 0);
+  EXPECT_EQ(entry.attribute(0xFF), kDirectory);
+}
+
+}  // namespace
+}  // namespace pwk

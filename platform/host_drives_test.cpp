@@ -1,0 +1,50 @@
+// The drive mapping and start drive, and the host-to-DOS error table.
+#include "platform/host_drives.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace pwk {
+namespace {
+
+TEST(HostDrives, StartDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
+  struct Case {
+    std::vector<std::string> env;
+    const char* cwd;
+    int drive;
+    DirNames dir;
+  } cases[] = {
+      {{}, "/nowhere/ann/work", 2, {"nowhere", "ann", "work"}},
+      {{}, "/", 2, {}},
+      {{"PWK_DRIVE_D=/nowhere", "PWK_DRIVE_E=/nowhere/ann/"}, "/nowhere/ann/work", 4, {"work"}},
+      {{"PWK_DRIVE_D=/nowhere", "PWK_DRIVE_E=/nowhere/ann"}, "/nowhere/annex", 3, {"annex"}},
+      {{"PWK_DRIVE_F=/srv", "PWK_DRIVE_E=/opt"}, "/nowhere", 4, {}},
+      {{"PWK_DRIVE_E=data"}, "/nowhere", 4, {}},  // that is /nowhere/data
+      {{"PWK_DRIVE_C=/", "PWK_DRIVE_D=/x"}, "/a\\b/c", 2, {}},
+      {{"PWK_DRIVE_e=/x", "PWK_DRIVE_=/y", "PWK_DRIVE_G="}, "/x", 2, {"x"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = c.env;
+    std::vector<char*> pointers;
+    for (std::string& text : env) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    HostDrives drives;
+    drives.load(pointers.data(), c.cwd);
+    EXPECT_EQ(drives.current_drive, c.drive) << c.cwd;
+    EXPECT_EQ(drives.current_dirs[c.drive], c.dir) << c.cwd;
+  }
+}
+
+TEST(DosError, HostErrorsMapToExtendedErrors) {
+  struct Case {
+    int host;
+    uint16_t dos;
+  } cases[] = {{ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4},
+               {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EBUSY, 32}, {ETXTBSY, 32},
+               {EAGAIN, 33}, {EIO, 30},    {EINVAL, 31},      {ENXIO, 31}};
+  for (const Case& c : cases) EXPECT_EQ(dos_error(c.host), c.dos) << c.host;
+}
+
+}  // namespace
+}  // namespace pwk
