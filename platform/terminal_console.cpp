@@ -31,6 +31,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kEscapeDelayMs = 25;
+constexpr int kResizeSettleMs = 50;
 
 struct OpenTerminal {
   bool open = false;
@@ -171,11 +172,19 @@ class TerminalConsole : public ConsoleBackend {
     cursor_visible_ = visible;
   }
 
+  // A resize usually comes as a burst of signals, and the terminal may still be rearranging its
+  // own screen when the first arrives; the picture is redrawn once the size has settled.
   void handle_resize() {
     if (!take_resize()) return;
+    do poll(nullptr, 0, kResizeSettleMs);
+    while (take_resize());
     int columns = 0, rows = 0;
     if (!terminal_size(columns, rows)) return;
     resizeterm(rows, columns);
+    // The terminal may have moved its cursor while resizing (tmux does, bringing back rows); an
+    // absolute move tells curses where it is before everything is drawn again.
+    mvcur(-1, -1, 0, 0);
+    std::fflush(stdout);  // curses sends that move through standard output
     clearok(curscr, TRUE);
     shown_valid_ = false;
     draw();
