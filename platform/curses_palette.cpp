@@ -20,7 +20,9 @@ bool eight_uses_pair_zero = false;
 constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
-short sixteen_pair(int fg, int bg) { return static_cast<short>(1 + bg * 16 + fg); }
+short sixteen_pair(int fg, int bg) {
+  return static_cast<short>(1 + bg * 16 + fg);
+}
 
 short eight_pair(int fg, int bg) {
   int index = bg * 8 + fg;
@@ -48,7 +50,9 @@ void set_up_palette() {
   }
 }
 
-bool palette_has_colours() { return mode != Mode::kMonochrome; }
+bool palette_has_colours() {
+  return mode != Mode::kMonochrome;
+}
 
 CursesLook look_for(uint8_t attribute) {
   int fg = attribute & 0x0F;

@@ -9,7 +9,8 @@
 namespace pwk {
 namespace {
 
-constexpr int kFatalSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGTERM, SIGINT, SIGQUIT, SIGSEGV,
+                                 SIGBUS,  SIGFPE, SIGILL,  SIGABRT};
 constexpr int kOtherSignals[] = {SIGHUP, SIGWINCH};
 
 volatile sig_atomic_t resized = 0;
@@ -42,7 +43,9 @@ void on_hangup(int) {
   _exit(0);
 }
 
-void on_resize(int) { resized = 1; }
+void on_resize(int) {
+  resized = 1;
+}
 
 void install(int signal_number, void (*handler)(int), int flags) {
   struct sigaction action {};

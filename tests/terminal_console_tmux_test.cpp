@@ -1,8 +1,7 @@
 // The terminal console in a real terminal: the probe program's picture, keys and the terminal
 // it leaves behind, read back from tmux.
-#include <signal.h>
-
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "tests/tmux_session.h"
 
@@ -59,9 +58,15 @@ TEST_F(TerminalConsoleTest, ShowsFrameGlyphsAndSixteenColours) {
     int column, row;
     const char* glyph;
   };
-  for (auto [column, row, glyph] : {Expected{10, 5, "╔"}, {11, 5, "═"}, {49, 5, "═"},
-                                    {50, 5, "╗"}, {10, 6, "║"}, {50, 11, "║"}, {10, 12, "╚"},
-                                    {30, 12, "═"}, {50, 12, "╝"}}) {
+  for (auto [column, row, glyph] : {Expected{10, 5, "╔"},
+                                    {11, 5, "═"},
+                                    {49, 5, "═"},
+                                    {50, 5, "╗"},
+                                    {10, 6, "║"},
+                                    {50, 11, "║"},
+                                    {10, 12, "╚"},
+                                    {30, 12, "═"},
+                                    {50, 12, "╝"}}) {
     SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
     EXPECT_EQ(at(column, row).glyph, glyph);
     EXPECT_EQ(at(column, row).fg, terminal_colour(15));
@@ -73,9 +78,10 @@ TEST_F(TerminalConsoleTest, ShowsFrameGlyphsAndSixteenColours) {
     int fg, bg;
     bool blink;
   };
-  for (const auto& [row, text, fg, bg, blink] :
-       {Text{6, "Yellow on Blue", 14, 1, false}, {7, "Blinking LightRed", 12, 1, true},
-        {8, "Black on LightGray", 0, 7, false}, {9, "Arrows ► ◄ escape ←[2J", 15, 1, false}}) {
+  for (const auto& [row, text, fg, bg, blink] : {Text{6, "Yellow on Blue", 14, 1, false},
+                                                 {7, "Blinking LightRed", 12, 1, true},
+                                                 {8, "Black on LightGray", 0, 7, false},
+                                                 {9, "Arrows ► ◄ escape ←[2J", 15, 1, false}}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(screen_text(screen, 13, row, 30).substr(0, text.size()), text);
     EXPECT_EQ(at(13, row).fg, terminal_colour(fg));
@@ -98,9 +104,11 @@ TEST_F(TerminalConsoleTest, EightColourTerminalShowsBrightForegroundsAsBold) {
     int column, row, fg, bg;
     bool bold;
   };
-  for (auto [column, row, fg, bg, bold] :
-       {Expected{10, 5, 7, 1, true}, {13, 6, 3, 4, true}, {13, 7, 1, 4, true},
-        {13, 8, 0, 7, false}, {40, 10, 6, 4, false}}) {
+  for (auto [column, row, fg, bg, bold] : {Expected{10, 5, 7, 1, true},
+                                           {13, 6, 3, 4, true},
+                                           {13, 7, 1, 4, true},
+                                           {13, 8, 0, 7, false},
+                                           {40, 10, 6, 4, false}}) {
     SCOPED_TRACE(std::to_string(column) + "," + std::to_string(row));
     const TerminalCell& cell = screen[row - 1][column - 1];
     EXPECT_EQ(cell.fg, fg);
@@ -116,12 +124,11 @@ TEST_F(TerminalConsoleTest, KeysArriveAsPcKeyCodes) {
     const char* codes;
   };
   const Key keys[] = {
-      {"Up", "0 72"},    {"Down", "0 80"},  {"Left", "0 75"},  {"Right", "0 77"},
-      {"Home", "0 71"},  {"End", "0 79"},   {"PPage", "0 73"}, {"NPage", "0 81"},
-      {"IC", "0 82"},    {"DC", "0 83"},    {"F1", "0 59"},    {"F10", "0 68"},
-      {"BSpace", "8"},   {"C-h", "8"},      {"C-c", "3"},      {"Escape", "27"},
-      {"Tab", "9"},      {"a", "97"},       {"Z", "90"},       {"é", "130"},
-      {"½", "171"},      {"╬", "206"},
+      {"Up", "0 72"},   {"Down", "0 80"},  {"Left", "0 75"},  {"Right", "0 77"}, {"Home", "0 71"},
+      {"End", "0 79"},  {"PPage", "0 73"}, {"NPage", "0 81"}, {"IC", "0 82"},    {"DC", "0 83"},
+      {"F1", "0 59"},   {"F10", "0 68"},   {"BSpace", "8"},   {"C-h", "8"},      {"C-c", "3"},
+      {"Escape", "27"}, {"Tab", "9"},      {"a", "97"},       {"Z", "90"},       {"é", "130"},
+      {"½", "171"},     {"╬", "206"},
   };
   std::string line = "Keys:";
   for (const Key& key : keys) {
@@ -184,12 +191,13 @@ TEST_F(TerminalConsoleTest, RefusesTerminalsItCannotDrawOn) {
     const char* message;
   };
   const Case cases[] = {
-      {"dumb", "TERM=dumb ", 80, 25, "pwk needs a terminal that can place the cursor (TERM is \"dumb\")"},
+      {"dumb", "TERM=dumb ", 80, 25,
+       "pwk needs a terminal that can place the cursor (TERM is \"dumb\")"},
       {"unknown", "TERM=no-such-terminal ", 80, 25,
        "pwk needs a terminal that can place the cursor (TERM is \"no-such-terminal\")"},
-      {"unset", "env -u TERM ", 80, 25, "pwk needs a terminal that can place the cursor (TERM is not set)"},
-      {"too small", "", 70, 20,
-       "pwk needs a terminal of at least 80x25 (this one is 70x20)"},
+      {"unset", "env -u TERM ", 80, 25,
+       "pwk needs a terminal that can place the cursor (TERM is not set)"},
+      {"too small", "", 70, 20, "pwk needs a terminal of at least 80x25 (this one is 70x20)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -166,13 +166,19 @@ bool TmuxSession::available() {
 
 TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
     : socket_(unique_socket_name()), columns_(options.columns) {
+  const std::string columns = std::to_string(options.columns);
+  const std::string rows = std::to_string(options.rows);
+  // No "Pane is dead" line, which would scroll the picture up; the pane's size from its first
+  // moment on, not only once the session has settled.
+  // clang-format off
   std::vector<std::string> arguments = {
-      "start-server", ";", "set-option", "-g", "remain-on-exit", "on", ";",
-      // no "Pane is dead" line, which would scroll the picture up
+      "start-server", ";",
+      "set-option", "-g", "remain-on-exit", "on", ";",
       "set-option", "-g", "remain-on-exit-format", "", ";",
       "set-option", "-g", "default-terminal", options.terminal, ";",
-      "new-session", "-d", "-x", std::to_string(options.columns), "-y",
-      std::to_string(options.rows)};
+      "set-option", "-g", "default-size", columns + "x" + rows, ";",
+      "new-session", "-d", "-x", columns, "-y", rows};
+  // clang-format on
   for (const std::string& variable : options.environment) {
     arguments.push_back("-e");
     arguments.push_back(variable);
@@ -183,7 +189,9 @@ TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
   if (status != 0) throw std::runtime_error("tmux could not start: " + shell_command);
 }
 
-TmuxSession::~TmuxSession() { tmux({"kill-server"}); }
+TmuxSession::~TmuxSession() {
+  tmux({"kill-server"});
+}
 
 std::string TmuxSession::tmux(std::vector<std::string> arguments, int* status) {
   arguments.insert(arguments.begin(), {"tmux", "-u", "-L", socket_, "-f", "/dev/null"});
@@ -205,9 +213,13 @@ TerminalScreen TmuxSession::screen() {
   return parse_capture(tmux({"capture-pane", "-p", "-e", "-N"}), columns_);
 }
 
-std::string TmuxSession::row_text(int row) { return screen_text(screen(), 1, row, columns_); }
+std::string TmuxSession::row_text(int row) {
+  return screen_text(screen(), 1, row, columns_);
+}
 
-std::string TmuxSession::text() { return tmux({"capture-pane", "-p", "-N"}); }
+std::string TmuxSession::text() {
+  return tmux({"capture-pane", "-p", "-N"});
+}
 
 bool TmuxSession::wait_for_text(std::string_view wanted, std::chrono::milliseconds timeout) {
   auto deadline = std::chrono::steady_clock::now() + timeout;

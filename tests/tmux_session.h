@@ -38,7 +38,7 @@ struct TmuxOptions {
   int columns = 80;
   int rows = 25;
   std::string terminal = "tmux-256color";  // TERM inside the pane
-  std::vector<std::string> environment;      // NAME=value for the command
+  std::vector<std::string> environment;    // NAME=value for the command
 };
 
 class TmuxSession {
