@@ -15,9 +15,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs pwk with `arguments` (already quoted for sh), then reports its exit status.
+// Runs pwk with `arguments` (already quoted for sh), then writes its exit status where the
+// program left the cursor, without a line feed that would scroll the screen.
 std::string pwk_command(const std::string& arguments) {
-  return std::string("'") + PWK_BINARY + "' " + arguments + "; echo \"status $?\"; exec sleep 600";
+  return std::string("'") + PWK_BINARY + "' " + arguments +
+         "; printf \"status $?\"; exec sleep 600";
 }
 
 struct Expected {
@@ -27,10 +29,17 @@ struct Expected {
   bool blink = false;
 };
 
+// The number of characters of a UTF-8 text.
+int characters(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 void expect_on_screen(const TerminalScreen& screen, const std::vector<Expected>& expected) {
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.text);
-    EXPECT_EQ(screen_text(screen, e.column, e.row, static_cast<int>(e.text.size())), e.text);
+    EXPECT_EQ(screen_text(screen, e.column, e.row, characters(e.text)), e.text);
     const TerminalCell& cell = screen[e.row - 1][e.column - 1];
     EXPECT_EQ(cell.fg, terminal_colour(e.fg));
     EXPECT_EQ(cell.bg, terminal_colour(e.bg));
@@ -73,15 +82,16 @@ TEST_F(ScreensInTerminal, UsageScreenEndsWithThePromptUnderTheSignOffLine) {
   auto session = start("");
   ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
   TerminalScreen screen = session->screen();
-  expect_on_screen(screen, {
-                               {15, 4, " You forgot the command line parameters! ", 15, 5},
-                               {8, 6, "You must specify a file mask or key word to search for.", 10, 4},
-                               {22, 12, "PWK", 15, 4},
-                               {25, 12, " D: /SUPERVISOR", 11, 4},
-                               {42, 17, "start with \"L\", have a .DOC", 14, 4},
-                               {4, 2, "╔", 15, 1},
-                               {72, 21, "╝", 15, 1},
-                           });
+  expect_on_screen(screen,
+                   {
+                       {15, 4, " You forgot the command line parameters! ", 15, 5},
+                       {8, 6, "You must specify a file mask or key word to search for.", 10, 4},
+                       {22, 12, "PWK", 15, 4},
+                       {25, 12, " D: /SUPERVISOR", 11, 4},
+                       {42, 17, "start with \"L\", have a .DOC", 14, 4},
+                       {4, 2, "╔", 15, 1},
+                       {72, 21, "╝", 15, 1},
+                   });
   EXPECT_EQ(session->row_text(24).substr(0, 8), "status 0");
   EXPECT_NE(session->row_text(23).find("Pathwhisker 2.3"), std::string::npos);
   EXPECT_EQ(screen[22][1].fg, terminal_colour(14));
@@ -155,8 +165,8 @@ TEST_F(ScreensInTerminal, CtrlCAtThePauseEndsOnTheAbortedLine) {
 TEST_F(ScreensInTerminal, TwoSlashesAskForTheKeywordAndSearchForIt) {
   auto session = start("'K:*.TXT' //");
   ASSERT_TRUE(session->wait_for_text("Enter search string to find -> ")) << session->text();
-  expect_on_screen(session->screen(), {{16, 12, "Enter search string to find -> ", 15, 1},
-                                       {13, 10, "╔", 15, 4}});
+  expect_on_screen(session->screen(),
+                   {{16, 12, "Enter search string to find -> ", 15, 1}, {13, 10, "╔", 15, 4}});
   EXPECT_EQ(session->pane_value("#{cursor_flag}"), "1");
   session->send_keys({"c", "a", "s", "h", "Enter"});
   ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
