@@ -60,14 +60,16 @@ class TmuxSession {
   std::string row_text(int row);
   // The screen as text, each row its full width and a line feed.
   std::string text();
+  // The waits are generous: on a loaded machine (a sanitized build, many tests at once) a pane
+  // can take seconds to start, and a program that hangs still fails them.
   // True once `text` shows on the screen, read row after row as one line (so it may wrap);
   // false after `timeout`.
-  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 5s);
+  bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 20s);
   // The exit status of the pane's command once it has ended, or nothing after `timeout`.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 5s);
+  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 20s);
   // True once `done` holds for the screen; false after `timeout`.
   bool wait_until(const std::function<bool(const TerminalScreen&)>& done,
-                  std::chrono::milliseconds timeout = 5s);
+                  std::chrono::milliseconds timeout = 20s);
   // A tmux format of the pane, such as "#{cursor_x}".
   std::string pane_value(const std::string& format);
   // The process ids of the pane's command's children.
