@@ -18,8 +18,7 @@ using Clock = std::chrono::steady_clock;
 void become_child(const ChildOptions& options, int out_fd, int err_fd) {
   setpgid(0, 0);
   int null_fd = open("/dev/null", O_RDONLY);
-  if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0)
-    _exit(120);
+  if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(120);
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(121);
   if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
     _exit(122);
@@ -62,6 +61,7 @@ ChildOutcome run_child(const std::function<void()>& in_child, const ChildOptions
   pid_t child = fork();
   if (child == 0) {
     become_child(options, out_pipe[1], err_pipe[1]);
+    if (options.before_start && !options.before_start()) _exit(123);
     in_child();
     std::fflush(nullptr);
     _exit(0);

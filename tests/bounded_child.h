@@ -20,6 +20,8 @@ struct ChildOptions {
   std::chrono::milliseconds deadline{20000};
   std::string directory;      // the child's working directory, when set
   bool unprivileged = false;  // as root, the child runs as user and group 65534
+  // Runs in the child before the body or the program starts; false ends the child with code 123.
+  std::function<bool()> before_start;
 };
 
 // Runs `body` in a child (standard input /dev/null, standard output and error captured); the

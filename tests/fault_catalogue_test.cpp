@@ -3,6 +3,8 @@
 // promises (listed, not listed, silent skip, dialog), and leaves the searched tree untouched.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -141,12 +143,18 @@ void run_tree_cases(const std::vector<TreeCase>& cases, ChildOptions options = {
 
 TEST(FaultCatalogue, SpecialEntriesAreListedByNameAndNeverOpenedOrFollowed) {
   run_tree_cases({
-      {"fifo", [](const Tree& t) { return t.fifo("fifo"), true; }, {"fifo", "plain.txt"},
+      {"fifo",
+       [](const Tree& t) { return t.fifo("fifo"), true; },
+       {"fifo", "plain.txt"},
        {"plain.txt"}},
-      {"socket", [](const Tree& t) { return t.socket_file("socket"), true; },
-       {"plain.txt", "socket"}, {"plain.txt"}},
-      {"character device", [](const Tree& t) { return t.endless_device("zero"); },
-       {"plain.txt", "zero"}, {"plain.txt"}},
+      {"socket",
+       [](const Tree& t) { return t.socket_file("socket"), true; },
+       {"plain.txt", "socket"},
+       {"plain.txt"}},
+      {"character device",
+       [](const Tree& t) { return t.endless_device("zero"); },
+       {"plain.txt", "zero"},
+       {"plain.txt"}},
       {"link loop",
        [](const Tree& t) {
          t.link("self", "self");
@@ -156,19 +164,44 @@ TEST(FaultCatalogue, SpecialEntriesAreListedByNameAndNeverOpenedOrFollowed) {
          t.link("sub/up", "..");
          return true;
        },
-       {"ping", "plain.txt", "pong", "self", "sub/up"}, {"plain.txt"}},
-      {"dangling link", [](const Tree& t) { return t.link("gone", "nowhere/at/all"), true; },
-       {"gone", "plain.txt"}, {"plain.txt"}},
+       {"ping", "plain.txt", "pong", "self", "sub/up"},
+       {"plain.txt"}},
+      {"dangling link",
+       [](const Tree& t) { return t.link("gone", "nowhere/at/all"), true; },
+       {"gone", "plain.txt"},
+       {"plain.txt"}},
       {"link to a directory",
        [](const Tree& t) {
          t.file("sub/inner.txt");
          t.link("dirlink", "sub");
          return true;
        },
-       {"dirlink", "plain.txt", "sub/inner.txt"}, {"plain.txt", "sub/inner.txt"}},
-      {"link to a file", [](const Tree& t) { return t.link("filelink", "plain.txt"), true; },
-       {"filelink", "plain.txt"}, {"plain.txt"}},
+       {"dirlink", "plain.txt", "sub/inner.txt"},
+       {"plain.txt", "sub/inner.txt"}},
+      {"link to a file",
+       [](const Tree& t) { return t.link("filelink", "plain.txt"), true; },
+       {"filelink", "plain.txt"},
+       {"plain.txt"}},
   });
+}
+
+TEST(FaultCatalogue, APseudoFileSystemMountPointIsNeverSearched) {
+  Tree tree;
+  tree.file("plain.txt");
+  tree.dir("proc");
+  // The mount lives in the child's own mount name space and ends with it.
+  ChildOptions options;
+  options.before_start = [&] {
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("proc", tree.path("proc").c_str(), "proc", 0, nullptr) == 0;
+  };
+  // The keyword is in the program's own environment, which the mount shows as a file.
+  ChildOutcome outcome = run_on_tree(tree, kKeyword, {"MARK=NEEDLE"}, options);
+  if (outcome.exit_code == 123) GTEST_SKIP() << "this machine lets no test mount proc";
+  EXPECT_EQ(outcome.out, tree.hits({"plain.txt"}));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(run_on_tree(tree, {"T:PLAIN.TXT"}, {}, options).out, tree.hits({"plain.txt"}));
 }
 
 TEST(FaultCatalogue, DeniedEntriesArePassedOverInSilence) {
@@ -181,10 +214,12 @@ TEST(FaultCatalogue, DeniedEntriesArePassedOverInSilence) {
              t.dir("locked", 0);
              return true;
            },
-           {"plain.txt"}, {"plain.txt"}},
+           {"plain.txt"},
+           {"plain.txt"}},
           {"file that cannot be opened",
            [](const Tree& t) { return t.file("secret.txt", "NEEDLE", 0200), true; },
-           {"plain.txt", "secret.txt"}, {"plain.txt"}},
+           {"plain.txt", "secret.txt"},
+           {"plain.txt"}},
       },
       [] {
         ChildOptions options;
@@ -214,13 +249,16 @@ TEST(FaultCatalogue, SizeAndShape) {
          close(fd);
          return made;
        },
-       {"huge.bin", "plain.txt"}, {"huge.bin", "plain.txt"}},
+       {"huge.bin", "plain.txt"},
+       {"huge.bin", "plain.txt"}},
       {"path over 1,000 characters",
        [&](const Tree& t) { return t.file(longest + "far.txt"), true; },
-       {longest + "far.txt", "plain.txt"}, {longest + "far.txt", "plain.txt"}},
+       {longest + "far.txt", "plain.txt"},
+       {longest + "far.txt", "plain.txt"}},
       {"10,000 files in one folder, every one of them scanned",
        [&](const Tree& t) {
-         for (const std::string& name : many) t.file(name, name == "many/f05000" ? "NEEDLE" : "hay");
+         for (const std::string& name : many)
+           t.file(name, name == "many/f05000" ? "NEEDLE" : "hay");
          return true;
        },
        [&] {
@@ -229,8 +267,10 @@ TEST(FaultCatalogue, SizeAndShape) {
          return all;
        }(),
        {"many/f05000", "plain.txt"}},
-      {"tree 200 levels deep", [&](const Tree& t) { return t.file(deep + "bottom.txt"), true; },
-       {deep + "bottom.txt", "plain.txt"}, {deep + "bottom.txt", "plain.txt"}},
+      {"tree 200 levels deep",
+       [&](const Tree& t) { return t.file(deep + "bottom.txt"), true; },
+       {deep + "bottom.txt", "plain.txt"},
+       {deep + "bottom.txt", "plain.txt"}},
   });
 }
 
@@ -411,8 +451,8 @@ TEST(FaultCatalogue, MalformedCommandLinesAreRefusedWithTheirMessage) {
 }
 
 TEST(FaultCatalogue, EveryExclusionValueGivesItsList) {
-  const Lines files{"A.TXT", "B.EXE", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G",
-                    "NOEXT"};
+  const Lines files{"A.TXT", "B.EXE", "C.COM", "D.BAK", "E.TEX",
+                    "F.ABC", "G.A",   "H.F",   "I.G",   "NOEXT"};
   std::string binary;
   for (int b = 1; b < 256; ++b) binary += static_cast<char>(b);
   struct Case {
@@ -423,33 +463,45 @@ TEST(FaultCatalogue, EveryExclusionValueGivesItsList) {
   for (const Case& c : std::vector<Case>{
            {"empty", "", all},
            {"two", "TXT;EXE", {"C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G", "NOEXT"}},
-           {"lower case", "txt", {"B.EXE", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G",
-                                  "NOEXT"}},
-           {"four letters", "TEXT", {"A.TXT", "B.EXE", "C.COM", "D.BAK", "F.ABC", "G.A", "H.F",
-                                     "I.G", "NOEXT"}},
-           {"five letters", "ABCDE", {"A.TXT", "B.EXE", "C.COM", "D.BAK", "E.TEX", "G.A", "H.F",
-                                      "I.G", "NOEXT"}},
-           {"leading semicolon", ";EXE", {"A.TXT", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A",
-                                          "H.F", "I.G"}},
-           {"semicolon alone", ";", {"A.TXT", "B.EXE", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A",
-                                     "H.F", "I.G"}},
-           {"trailing semicolon", "EXE;", {"A.TXT", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A",
-                                           "H.F", "I.G", "NOEXT"}},
-           {"empty entry inside", "EXE;;COM", {"A.TXT", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F",
-                                               "I.G", "NOEXT"}},
+           {"lower case",
+            "txt",
+            {"B.EXE", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G", "NOEXT"}},
+           {"four letters",
+            "TEXT",
+            {"A.TXT", "B.EXE", "C.COM", "D.BAK", "F.ABC", "G.A", "H.F", "I.G", "NOEXT"}},
+           {"five letters",
+            "ABCDE",
+            {"A.TXT", "B.EXE", "C.COM", "D.BAK", "E.TEX", "G.A", "H.F", "I.G", "NOEXT"}},
+           {"leading semicolon",
+            ";EXE",
+            {"A.TXT", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G"}},
+           {"semicolon alone",
+            ";",
+            {"A.TXT", "B.EXE", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G"}},
+           {"trailing semicolon",
+            "EXE;",
+            {"A.TXT", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G", "NOEXT"}},
+           {"empty entry inside",
+            "EXE;;COM",
+            {"A.TXT", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G", "NOEXT"}},
            {"typed dot", ".TXT", all},
            {"leading blank", " TXT", all},
-           {"past twelve characters", "TXT;EXE;COM;BAK", {"D.BAK", "E.TEX", "F.ABC", "G.A", "H.F",
-                                                          "I.G", "NOEXT"}},
-           {"seven letters", "A;B;C;D;E;F;G", {"A.TXT", "B.EXE", "C.COM", "D.BAK", "E.TEX",
-                                               "F.ABC", "I.G", "NOEXT"}},
-           {"twelve semicolons", std::string(12, ';'), {"A.TXT", "B.EXE", "C.COM", "D.BAK",
-                                                        "E.TEX", "F.ABC", "G.A", "H.F", "I.G"}},
-           {"long", "BAK;" + std::string(100000, 'X'), {"A.TXT", "B.EXE", "C.COM", "E.TEX",
-                                                        "F.ABC", "G.A", "H.F", "I.G", "NOEXT"}},
+           {"past twelve characters",
+            "TXT;EXE;COM;BAK",
+            {"D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G", "NOEXT"}},
+           {"seven letters",
+            "A;B;C;D;E;F;G",
+            {"A.TXT", "B.EXE", "C.COM", "D.BAK", "E.TEX", "F.ABC", "I.G", "NOEXT"}},
+           {"twelve semicolons",
+            std::string(12, ';'),
+            {"A.TXT", "B.EXE", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G"}},
+           {"long",
+            "BAK;" + std::string(100000, 'X'),
+            {"A.TXT", "B.EXE", "C.COM", "E.TEX", "F.ABC", "G.A", "H.F", "I.G", "NOEXT"}},
            {"binary", binary, all},
-           {"binary then an entry", "\x01\xff;TXT", {"B.EXE", "C.COM", "D.BAK", "E.TEX", "F.ABC",
-                                                      "G.A", "H.F", "I.G", "NOEXT"}},
+           {"binary then an entry",
+            "\x01\xff;TXT",
+            {"B.EXE", "C.COM", "D.BAK", "E.TEX", "F.ABC", "G.A", "H.F", "I.G", "NOEXT"}},
        }) {
     SCOPED_TRACE(c.label);
     Tree tree;

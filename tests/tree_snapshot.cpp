@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::size_t kContentLimit = 1 << 20;
 
-int64_t nanoseconds(const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; }
+int64_t nanoseconds(const timespec& t) {
+  return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
 
 void record(const std::string& root, const std::string& relative, dev_t device,
             TreeSnapshot& snapshot) {
