@@ -28,7 +28,9 @@ void apply_keyword_rule(BoundedString<16>& keyword) {
   }
 }
 
-BoundedString<2> start_drive() { return BoundedString<2>(run_state.start_dir.view().substr(0, 2)); }
+BoundedString<2> start_drive() {
+  return BoundedString<2>(run_state.start_dir.view().substr(0, 2));
+}
 
 }  // namespace
 

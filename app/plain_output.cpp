@@ -22,8 +22,7 @@ void PlainSink::file_unreadable(std::string_view dir_path, std::string_view name
   path += dir_path;
   path += name;
   // The dialog's sentences, without its request to press ENTER, naming the host's path.
-  write_standard_error("pwk: " + dialog_sentences(critical_file_dialog, host_path(path), 6) +
-                       "\n");
+  write_standard_error("pwk: " + dialog_sentences(critical_file_dialog, host_path(path), 6) + "\n");
 }
 
 void report_refusal(std::string_view message) {

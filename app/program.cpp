@@ -38,7 +38,9 @@ void start_up() {
   load_exclusions();
 }
 
-void restore_start_dir() { change_dir(run_state.start_dir); }
+void restore_start_dir() {
+  change_dir(run_state.start_dir);
+}
 
 void restore_and_exit() {
   set_cursor_shape(0);

@@ -15,14 +15,14 @@ constexpr uint32_t kScanBufferSize = kBlockSize + 14;  // one block behind 14 ca
 
 struct RunState {
   // Run control.
-  bool saved_break = false;            // the DOS Ctrl-Break checking flag as found at start-up
-  BoundedString<255> start_dir;        // default drive and its directory at start-up, e.g. C:\WORK
-  BoundedString<2> drive_spec;         // the search drive as typed, e.g. D:
-  uint8_t file_open_mode = 0;          // 40h (read, deny none) from DOS 3 on, else 00h
-  uint16_t lines_since_pause = 0;      // result lines written since the last pause prompt
-  bool nothing_found = false;          // no result line written yet
-  BoundedString<4> split_ext;          // extension, with its dot, of the name last found
-  int scan_file = -1;                  // the file the keyword scan has open
+  bool saved_break = false;        // the DOS Ctrl-Break checking flag as found at start-up
+  BoundedString<255> start_dir;    // default drive and its directory at start-up, e.g. C:\WORK
+  BoundedString<2> drive_spec;     // the search drive as typed, e.g. D:
+  uint8_t file_open_mode = 0;      // 40h (read, deny none) from DOS 3 on, else 00h
+  uint16_t lines_since_pause = 0;  // result lines written since the last pause prompt
+  bool nothing_found = false;      // no result line written yet
+  BoundedString<4> split_ext;      // extension, with its dot, of the name last found
+  int scan_file = -1;              // the file the keyword scan has open
 
   // FileMask.
   BoundedString<8> name_pattern;

@@ -8,7 +8,9 @@
 namespace pwk {
 
 // Host names are shown in the console's code page, every byte as a glyph.
-void ScreenSink::file_found(std::string_view line) { list_result(cp437_from_utf8(line)); }
+void ScreenSink::file_found(std::string_view line) {
+  list_result(cp437_from_utf8(line));
+}
 
 void ScreenSink::file_unreadable(std::string_view, std::string_view name) {
   show_critical_file(cp437_from_utf8(name));

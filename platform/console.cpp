@@ -26,7 +26,9 @@ struct ConsoleModel {
 
 ConsoleModel model;
 
-Cell& cell_at(int column, int row) { return model.screen.cells[row - 1][column - 1]; }
+Cell& cell_at(int column, int row) {
+  return model.screen.cells[row - 1][column - 1];
+}
 
 void scroll_window_up() {
   const Window& w = model.window;
@@ -60,7 +62,9 @@ void install_console(ConsoleBackend* backend) {
   model.backend = backend;
 }
 
-ConsoleBackend* installed_console() { return model.backend; }
+ConsoleBackend* installed_console() {
+  return model.backend;
+}
 
 void flush_console() {
   model.screen.cursor_column = static_cast<uint8_t>(model.column);
@@ -74,7 +78,9 @@ const ScreenImage& screen_image() {
   return model.screen;
 }
 
-Cell screen_cell(int column, int row) { return cell_at(column, row); }
+Cell screen_cell(int column, int row) {
+  return cell_at(column, row);
+}
 
 void set_window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
   if (x1 < 1 || x1 > x2 || x2 > kScreenColumns || y1 < 1 || y1 > y2 || y2 > kScreenRows) return;
@@ -84,14 +90,17 @@ void set_window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 }
 
 void move_cursor(uint8_t column, uint8_t row) {
-  if (column < 1 || column > model.window.width() || row < 1 || row > model.window.height())
-    return;
+  if (column < 1 || column > model.window.width() || row < 1 || row > model.window.height()) return;
   model.column = model.window.x1 + column - 1;
   model.row = model.window.y1 + row - 1;
 }
 
-uint8_t cursor_column() { return static_cast<uint8_t>(model.column - model.window.x1 + 1); }
-uint8_t cursor_row() { return static_cast<uint8_t>(model.row - model.window.y1 + 1); }
+uint8_t cursor_column() {
+  return static_cast<uint8_t>(model.column - model.window.x1 + 1);
+}
+uint8_t cursor_row() {
+  return static_cast<uint8_t>(model.row - model.window.y1 + 1);
+}
 
 void clear_window() {
   const Window& w = model.window;
@@ -106,8 +115,12 @@ void clear_to_eol() {
     cell_at(x, model.row) = Cell{' ', model.attribute};
 }
 
-uint8_t text_attribute() { return model.attribute; }
-void set_text_attribute(uint8_t attribute) { model.attribute = attribute; }
+uint8_t text_attribute() {
+  return model.attribute;
+}
+void set_text_attribute(uint8_t attribute) {
+  model.attribute = attribute;
+}
 
 void set_foreground(uint8_t n) {
   uint8_t background = model.attribute & 0x70;
@@ -182,11 +195,17 @@ void tone_on(uint16_t hz) {
   model.backend->tone_on(hz);
 }
 
-void tone_off() { model.backend->tone_off(); }
+void tone_off() {
+  model.backend->tone_off();
+}
 
-void set_break_check(bool on) { model.backend->set_break_check(on); }
+void set_break_check(bool on) {
+  model.backend->set_break_check(on);
+}
 
-uint16_t equipment_list() { return model.backend->equipment_list(); }
+uint16_t equipment_list() {
+  return model.backend->equipment_list();
+}
 
 void set_cursor_lines(uint8_t start_line, uint8_t end_line) {
   model.screen.cursor_lines = static_cast<uint16_t>(start_line << 8 | end_line);

@@ -13,7 +13,7 @@ constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
 struct Cell {
-  uint8_t glyph = ' ';      // code page 437 byte
+  uint8_t glyph = ' ';       // code page 437 byte
   uint8_t attribute = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
   friend bool operator==(const Cell&, const Cell&) = default;
 };

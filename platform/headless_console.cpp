@@ -15,7 +15,9 @@ constexpr uint64_t kIdleLimitMs = 10 * 60 * 1000;
 
 }  // namespace
 
-void HeadlessConsole::press(uint8_t code) { script_.push_back(code); }
+void HeadlessConsole::press(uint8_t code) {
+  script_.push_back(code);
+}
 
 void HeadlessConsole::press(std::string_view codes) {
   for (char c : codes) script_.push_back(static_cast<unsigned char>(c));
@@ -30,7 +32,9 @@ void HeadlessConsole::no_key_yet(int times) {
   for (int i = 0; i < times; ++i) script_.push_back(kNoKeyYet);
 }
 
-void HeadlessConsole::end_input() { script_.push_back(kEndOfInput); }
+void HeadlessConsole::end_input() {
+  script_.push_back(kEndOfInput);
+}
 
 std::size_t HeadlessConsole::keys_left() const {
   std::size_t n = 0;
@@ -38,7 +42,9 @@ std::size_t HeadlessConsole::keys_left() const {
   return n;
 }
 
-void HeadlessConsole::present(const ScreenImage& screen) { last_presented_ = screen; }
+void HeadlessConsole::present(const ScreenImage& screen) {
+  last_presented_ = screen;
+}
 
 bool HeadlessConsole::key_ready() {
   if (input_ended_) return true;
@@ -85,7 +91,9 @@ void HeadlessConsole::tone_off() {
   tone_hz_ = 0;
 }
 
-void HeadlessConsole::bell() { sounds_.push_back("bell"); }
+void HeadlessConsole::bell() {
+  sounds_.push_back("bell");
+}
 
 std::string screen_text_at(const ScreenImage& screen, int column, int row, int length) {
   std::string bytes;

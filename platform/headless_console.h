@@ -16,10 +16,10 @@ class HeadlessConsole : public ConsoleBackend {
  public:
   // The script of keys, in the order they are read.
   void press(uint8_t code);
-  void press(std::string_view codes);   // each byte one key code
-  void press_extended(uint8_t scan);    // 0, then the scan code
-  void no_key_yet(int times = 1);       // key_ready answers false this many times first
-  void end_input();                     // the keyboard input ends here
+  void press(std::string_view codes);  // each byte one key code
+  void press_extended(uint8_t scan);   // 0, then the scan code
+  void no_key_yet(int times = 1);      // key_ready answers false this many times first
+  void end_input();                    // the keyboard input ends here
   void set_equipment(uint16_t word) { equipment_ = word; }
 
   // What happened. Sounds and pauses, in order: "tone 500Hz 50ms", "pause 70ms", "bell".

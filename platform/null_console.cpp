@@ -5,6 +5,8 @@
 
 namespace pwk {
 
-uint8_t NullConsole::next_code() { end_program(0); }
+uint8_t NullConsole::next_code() {
+  end_program(0);
+}
 
 }  // namespace pwk

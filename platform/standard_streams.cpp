@@ -28,7 +28,9 @@ bool write_all(int fd, std::string_view text) {
 
 }  // namespace
 
-bool standard_output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+bool standard_output_is_terminal() {
+  return ::isatty(STDOUT_FILENO) == 1;
+}
 
 void write_standard_output(std::string_view text) {
   output_buffer += text;
@@ -43,6 +45,8 @@ bool flush_standard_output() {
   return written;
 }
 
-void write_standard_error(std::string_view text) { write_all(STDERR_FILENO, text); }
+void write_standard_error(std::string_view text) {
+  write_all(STDERR_FILENO, text);
+}
 
 }  // namespace pwk

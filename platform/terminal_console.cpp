@@ -1,12 +1,292 @@
-// The terminal console. (Placeholder until built.)
+// The terminal console: the screen model drawn with ncursesw on the normal screen, keys decoded
+// by ncurses and turned into PC key codes, tones as the terminal bell.
 #include "platform/terminal_console.h"
 
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#define NCURSES_NOMACROS
+#include <curses.h>
+
+#include "platform/cp437.h"
+#include "platform/curses_palette.h"
+#include "platform/dos.h"
+#include "platform/key_table.h"
+#include "platform/terminal_signals.h"
+#include "platform/terminfo_caps.h"
+
 namespace pwk {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kEscapeDelayMs = 25;
+constexpr int kResizeSettleMs = 50;
+
+struct OpenTerminal {
+  bool open = false;
+  SCREEN* screen = nullptr;
+  termios original_modes{};
+  bool linux_console = false;
+  int cursor_row = 0;  // where the program's cursor stands, 0-based
+  int cursor_column = 0;
+};
+
+OpenTerminal terminal;
+
+std::string size_needed(int columns, int rows) {
+  return "pwk needs a terminal of at least " + std::to_string(kScreenColumns) + "x" +
+         std::to_string(kScreenRows) + " (this one is " + std::to_string(columns) + "x" +
+         std::to_string(rows) + ")";
+}
+
+bool terminal_size(int& columns, int& rows) {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return false;
+  columns = size.ws_col;
+  rows = size.ws_row;
+  return true;
+}
+
+// The glyphs go out as UTF-8; a user locale of another code set still gets them so.
+void use_utf8_characters() {
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+class TerminalConsole : public ConsoleBackend {
+ public:
+  ~TerminalConsole() override { close_terminal_console(); }
+
+  void present(const ScreenImage& screen) override {
+    wanted_ = screen;
+    handle_resize();
+    draw();
+  }
+
+  bool key_ready() override {
+    if (codes_.empty() && !input_ended_) {
+      handle_resize();
+      wait_for_input(0);
+    }
+    return !codes_.empty() || input_ended_;
+  }
+
+  uint8_t next_code() override {
+    while (codes_.empty()) {
+      if (input_ended_) end_program(0);
+      handle_resize();
+      wait_for_input(-1);
+    }
+    uint8_t code = codes_.front();
+    codes_.pop_front();
+    return code;
+  }
+
+  void pause(uint16_t ms) override {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      handle_resize();
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() <= 0) return;
+      poll(nullptr, 0, static_cast<int>(left.count()));  // a signal wakes it early
+    }
+  }
+
+  // A Linux virtual console rings its bell at the asked pitch and length, so the bell waits for
+  // the end of the tone; other terminals ring at its start.
+  void tone_on(uint16_t hz) override {
+    tone_hz_ = hz;
+    tone_started_ = Clock::now();
+    if (!terminal.linux_console) ::beep();
+  }
+
+  void tone_off() override {
+    if (tone_hz_ == 0) return;
+    if (terminal.linux_console) {
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - tone_started_);
+      std::string set = "\x1b[10;" + std::to_string(tone_hz_) + "]\x1b[11;" +
+                        std::to_string(ms.count() > 0 ? ms.count() : 1) + "]";
+      if (write(STDOUT_FILENO, set.data(), set.size()) >= 0) ::beep();
+    }
+    tone_hz_ = 0;
+  }
+
+  void bell() override { ::beep(); }
+  void set_break_check(bool) override {}  // CTRL-C always arrives as the key code 3
+  uint16_t equipment_list() override { return palette_has_colours() ? 0x0020 : 0x0030; }
+
+ private:
+  void draw() {
+    int rows = getmaxy(stdscr), columns = getmaxx(stdscr);
+    if (rows < kScreenRows || columns < kScreenColumns) {
+      draw_size_notice(columns, rows);
+      return;
+    }
+    for (int y = 0; y < kScreenRows; ++y)
+      for (int x = 0; x < kScreenColumns; ++x)
+        if (!shown_valid_ || wanted_.cells[y][x] != shown_.cells[y][x])
+          draw_cell(y, x, wanted_.cells[y][x]);
+    shown_ = wanted_;
+    shown_valid_ = true;
+    terminal.cursor_row = wanted_.cursor_row - 1;
+    terminal.cursor_column = wanted_.cursor_column - 1;
+    set_cursor_visible(wanted_.cursor_visible());
+    wmove(stdscr, terminal.cursor_row, terminal.cursor_column);
+    wnoutrefresh(stdscr);
+    doupdate();
+  }
+
+  void draw_cell(int y, int x, Cell cell) {
+    wchar_t text[2] = {static_cast<wchar_t>(kCp437Glyphs[cell.glyph]), L'\0'};
+    CursesLook look = look_for(cell.attribute);
+    cchar_t character;
+    setcchar(&character, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
+    mvwadd_wch(stdscr, y, x, &character);
+  }
+
+  void draw_size_notice(int columns, int rows) {
+    werase(stdscr);
+    std::string notice = size_needed(columns, rows);
+    mvwaddnstr(stdscr, 0, 0, notice.c_str(), columns);
+    set_cursor_visible(false);
+    wnoutrefresh(stdscr);
+    doupdate();
+    shown_valid_ = false;
+  }
+
+  void set_cursor_visible(bool visible) {
+    if (visible == cursor_visible_) return;
+    curs_set(visible ? 1 : 0);
+    cursor_visible_ = visible;
+  }
+
+  // A resize usually comes as a burst of signals, and the terminal may still be rearranging its
+  // own screen when the first arrives; the picture is redrawn once the size has settled.
+  void handle_resize() {
+    if (!take_resize()) return;
+    do poll(nullptr, 0, kResizeSettleMs);
+    while (take_resize());
+    int columns = 0, rows = 0;
+    if (!terminal_size(columns, rows)) return;
+    resizeterm(rows, columns);
+    // The terminal may have moved its cursor while resizing (tmux does, bringing back rows); an
+    // absolute move tells curses where it is before everything is drawn again.
+    mvcur(-1, -1, 0, 0);
+    std::fflush(stdout);  // curses sends that move through standard output
+    clearok(curscr, TRUE);
+    shown_valid_ = false;
+    draw();
+  }
+
+  // Waits up to `ms` (-1: as long as it takes) for keys and decodes all that have arrived.
+  // Input that is readable yet holds nothing has ended (end of file, or the terminal is gone).
+  void wait_for_input(int ms) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    int ready = poll(&input, 1, ms);
+    if (ready <= 0) return;  // nothing yet, or a signal to look at
+    int waiting = 0;
+    if ((input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
+      decode_keys();
+      return;
+    }
+    input_ended_ = true;
+  }
+
+  void decode_keys() {
+    wtimeout(stdscr, 0);
+    wint_t key = 0;
+    for (int kind; (kind = wget_wch(stdscr, &key)) != ERR;) {
+      std::optional<PcKey> pc = kind == KEY_CODE_YES
+                                    ? pc_key_for_function_key(static_cast<int>(key))
+                                    : pc_key_for_character(static_cast<char32_t>(key));
+      if (!pc) continue;
+      codes_.push_back(pc->code);
+      if (pc->code == 0) codes_.push_back(pc->scan);
+    }
+  }
+
+  ScreenImage wanted_;
+  ScreenImage shown_;
+  bool shown_valid_ = false;
+  bool cursor_visible_ = false;  // as stay_on_normal_screen left it
+  std::deque<uint8_t> codes_;
+  bool input_ended_ = false;
+  uint16_t tone_hz_ = 0;
+  Clock::time_point tone_started_;
+};
+
+}  // namespace
 
 std::unique_ptr<ConsoleBackend> open_terminal_console(std::string& problem) {
-  problem = "pwk: the terminal console is not built yet";
-  return nullptr;
+  if (terminal.open) {
+    problem = "pwk: the terminal is already in use";
+    return nullptr;
+  }
+  if (!isatty(STDOUT_FILENO)) {
+    problem = "pwk needs a terminal that can place the cursor (the output is not a terminal)";
+    return nullptr;
+  }
+  problem = terminal_refusal(STDOUT_FILENO);
+  if (!problem.empty()) return nullptr;
+  int columns = 0, rows = 0;
+  if (terminal_size(columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
+    problem = size_needed(columns, rows);
+    return nullptr;
+  }
+  use_utf8_characters();
+  tcgetattr(STDOUT_FILENO, &terminal.original_modes);
+  // Armed before newterm, so curses leaves these signals to us.
+  arm_terminal_signals(STDOUT_FILENO, terminal.original_modes);
+  terminal.screen = newterm(nullptr, stdout, stdin);
+  if (!terminal.screen) {
+    disarm_terminal_signals();
+    problem = "pwk needs a terminal that can place the cursor";
+    return nullptr;
+  }
+  terminal.open = true;
+  const char* term = std::getenv("TERM");
+  terminal.linux_console = term && std::strncmp(term, "linux", 5) == 0;
+  stay_on_normal_screen();
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  meta(stdscr, TRUE);
+  set_escdelay(kEscapeDelayMs);
+  set_up_palette();
+  std::string reset = terminal_reset_bytes();
+  if (terminal.linux_console) reset += "\x1b[10]\x1b[11]";  // the bell's own pitch and length
+  set_signal_reset_bytes(reset);
+  static bool registered = false;
+  if (!registered) registered = std::atexit(close_terminal_console) == 0;
+  return std::make_unique<TerminalConsole>();
 }
-void close_terminal_console() {}
+
+void close_terminal_console() {
+  if (!terminal.open) return;
+  terminal.open = false;
+  if (terminal.linux_console) std::fputs("\x1b[10]\x1b[11]", stdout);
+  endwin();
+  // curses leaves the cursor on the last row; it goes back where the program left it.
+  std::string place = cursor_address_bytes(terminal.cursor_row, terminal.cursor_column);
+  std::fputs(place.c_str(), stdout);
+  std::fflush(stdout);
+  tcsetattr(STDOUT_FILENO, TCSANOW, &terminal.original_modes);
+  delscreen(terminal.screen);
+  terminal.screen = nullptr;
+  disarm_terminal_signals();
+}
 
 }  // namespace pwk

@@ -17,7 +17,9 @@ namespace {
 constexpr uint8_t kNamesSearch = kReadOnly | kHidden | kSystem | kDirectory | kArchive;  // 37h
 constexpr uint8_t kContentsSearch = kHidden | kDirectory | kArchive;                     // 32h
 
-bool is_dot_entry(const std::string& name) { return name == "." || name == ".."; }
+bool is_dot_entry(const std::string& name) {
+  return name == "." || name == "..";
+}
 
 void report_hit(const std::string& directory, const std::string& name) {
   std::string line(run_state.drive_spec.view());

@@ -57,10 +57,9 @@ TEST_F(WalkTest, ListsEveryFileOnceDepthFirstInDirectoryOrder) {
   dos.add_dir("C:\\SYSDIR", kDirectory | kSystem);
   dos.add_file("C:\\SYSDIR\\S.TXT");
   dos.add_file("C:\\ZZ.TXT");
-  EXPECT_THAT(search("\\*.*"),
-              ElementsAre("c:\\A.TXT", "c:\\B\\B1.TXT", "c:\\B\\C\\C1.TXT", "c:\\B\\C\\C2.TXT",
-                          "c:\\B\\D.SYS", "c:\\B\\Z.TXT", "c:\\HIDDEN\\H.TXT",
-                          "c:\\SYSDIR\\S.TXT", "c:\\ZZ.TXT"));
+  EXPECT_THAT(search("\\*.*"), ElementsAre("c:\\A.TXT", "c:\\B\\B1.TXT", "c:\\B\\C\\C1.TXT",
+                                           "c:\\B\\C\\C2.TXT", "c:\\B\\D.SYS", "c:\\B\\Z.TXT",
+                                           "c:\\HIDDEN\\H.TXT", "c:\\SYSDIR\\S.TXT", "c:\\ZZ.TXT"));
   EXPECT_FALSE(run_state.nothing_found);
 }
 
@@ -212,8 +211,12 @@ TEST(WaysOut, PutBackWhatTheRunChanged) {
     std::string params;
     bool break_at_start;
   };
-  for (const Case& c : std::vector<Case>{{"", true}, {"", false}, {"D:*.*", true},
-                                         {"D:*.*", false}, {"*.TXT CASH", true}, {"Q:X", false}}) {
+  for (const Case& c : std::vector<Case>{{"", true},
+                                         {"", false},
+                                         {"D:*.*", true},
+                                         {"D:*.*", false},
+                                         {"*.TXT CASH", true},
+                                         {"Q:X", false}}) {
     SCOPED_TRACE(c.params + (c.break_at_start ? " break on" : " break off"));
     HeadlessConsole console;
     FakeDos dos;

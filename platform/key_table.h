@@ -1,0 +1,22 @@
+// Keys as the PC keyboard reports them, from the keys ncurses decoded off the terminal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace pwk {
+
+// One key as PC key codes: `code` alone, or, when `code` is 0, 0 followed by the scan code.
+struct PcKey {
+  uint8_t code = 0;
+  uint8_t scan = 0;
+  friend bool operator==(const PcKey&, const PcKey&) = default;
+};
+
+// A function key as ncurses reports it (KEY_UP, KEY_F(1), ...); nothing for a key the PC
+// keyboard has no code for.
+std::optional<PcKey> pc_key_for_function_key(int curses_key);
+// A typed character; nothing for one that code page 437 cannot show.
+std::optional<PcKey> pc_key_for_character(char32_t c);
+
+}  // namespace pwk

@@ -1,0 +1,194 @@
+// Plain output, when standard output is not a terminal: the real program run with its output
+// in a pipe, on fixture trees and on a real tree of this machine.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/program_testing.h"
+#include "platform/console.h"
+#include "platform/headless_console.h"
+#include "platform/host_dos.h"
+
+namespace pwk {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ShellRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs `shell_command` under sh with stdout and stderr in files (so neither is a terminal).
+ShellRun run_shell(const std::string& shell_command) {
+  char pattern[] = "/tmp/pwk-plain-out-XXXXXX";
+  const fs::path dir = mkdtemp(pattern);
+  const std::string command = "timeout 120 sh -c '" + shell_command + "' >'" +
+                              (dir / "out").string() + "' 2>'" + (dir / "err").string() +
+                              "' </dev/null";
+  ShellRun run;
+  int raw = std::system(command.c_str());
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = slurp(dir / "out");
+  run.err = slurp(dir / "err");
+  fs::remove_all(dir);
+  return run;
+}
+
+// pwk with drive K: mapped to `tree`; `arguments` are quoted for sh with double quotes.
+std::string pwk(const fs::path& tree, const std::string& arguments) {
+  return "PWK_DRIVE_K=" + tree.string() + " " + PWK_BINARY + " " + arguments;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class PlainOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/pwk-plain-XXXXXX";
+    tree_ = mkdtemp(pattern);
+    write("A.TXT", "nothing");
+    write("Letter.doc", "a CASH box");
+    write("sub/deep/NOTE.TXT", "cash");
+    write("sub/.hidden.txt", "Cash");
+    write("sub/b.txt", "cas");
+    write("z/LAST.TXT", "none");
+  }
+  void TearDown() override { fs::remove_all(tree_); }
+  void write(const std::string& name, const std::string& contents) {
+    fs::create_directories((tree_ / name).parent_path());
+    std::ofstream(tree_ / name) << contents;
+  }
+  fs::path tree_;
+};
+
+TEST_F(PlainOutput, HitsAreHostPathsInTheOrderOfTheScreen) {
+  ShellRun names = run_shell(pwk(tree_, "\"K:*.*\""));
+  ShellRun keyword = run_shell(pwk(tree_, "\"K:*.*\" /cash"));
+  const std::string t = tree_.string();
+  EXPECT_EQ(names.status, 0);
+  EXPECT_THAT(
+      lines_of(names.out),
+      ::testing::ElementsAre(t + "/A.TXT", t + "/Letter.doc", t + "/sub/.hidden.txt",
+                             t + "/sub/b.txt", t + "/sub/deep/NOTE.TXT", t + "/z/LAST.TXT"));
+  EXPECT_EQ(keyword.status, 0);
+  EXPECT_THAT(
+      lines_of(keyword.out),
+      ::testing::ElementsAre(t + "/Letter.doc", t + "/sub/.hidden.txt", t + "/sub/deep/NOTE.TXT"));
+  EXPECT_EQ(names.err + keyword.err, "");
+
+  // The same search on the screen lists the same files in the same order.
+  const std::string drive = "PWK_DRIVE_K=" + t;
+  std::vector<std::string> environment = {drive};
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string program = "pwk", spec = "K:*.*", word = "/cash";
+  char* argv[] = {program.data(), spec.data(), word.data(), nullptr};
+  std::unique_ptr<DosServices> dos = open_host_dos(3, argv, envp.data());
+  HeadlessConsole console;
+  console.press(' ');
+  run_program(console, *dos);
+  const ScreenImage& at_end = console.screens_at_key_reads().at(0);
+  std::vector<std::string> on_screen;
+  for (int row = 10; row <= 20; ++row) {
+    std::string line = screen_text_at(at_end, 8, row, 66);
+    line.erase(line.find_last_not_of(' ') + 1);
+    if (line.empty()) continue;
+    std::replace(line.begin(), line.end(), '\\', '/');
+    on_screen.push_back(t + line.substr(2));
+  }
+  EXPECT_EQ(on_screen, lines_of(keyword.out));
+}
+
+TEST_F(PlainOutput, RefusalsAndOutcomesHaveTheirStatusAndMessage) {
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string err_start;
+  };
+  const Case cases[] = {
+      {"", 2, "        You forgot the command line parameters!\n"},
+      {"\"*.TXT\" CASH", 2, "pwk: Again?  How many times are you going to read this screen"},
+      {"/A", 2, "pwk: The search string must be at least two (2) characters in length."},
+      {"D:", 2, "pwk: You, yes you (the one hacking at the keyboard)."},
+      {"Q:X", 2, "pwk: I find accessing drive Q: to be an insurmountable task."},
+      {"\"K:*.TXT\" //", 2, "pwk: The search string prompt needs a terminal"},
+      {"K:NOSUCH.ZZZ", 1, ""},
+      {"K:*.TXT /NOWHERE", 1, ""},
+      {"K:*.TXT", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    ShellRun run = run_shell(pwk(tree_, c.arguments));
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
+    if (c.status != 0) {
+      EXPECT_EQ(run.out, "");
+    }
+  }
+  ShellRun not_ready =
+      run_shell("PWK_DRIVE_Q=/nonexistent/pwk " + std::string(PWK_BINARY) + " Q:X");
+  EXPECT_EQ(not_ready.status, 2);
+  EXPECT_EQ(not_ready.err,
+            "pwk: Media not ready. The drive specified was not ready to be read. Please check the "
+            "drive and rerun PWK.\n");
+}
+
+TEST_F(PlainOutput, AClosedPipeEndsTheRunQuietly) {
+  for (int i = 0; i < 3000; ++i) write("many/F" + std::to_string(i) + ".TXT", "x");
+  ShellRun run = run_shell(pwk(tree_, "\"K:*.*\"") + " | head -1; echo \"pwk $?\" >&2");
+  EXPECT_EQ(lines_of(run.out).size(), 1u);
+  EXPECT_EQ(run.err, "pwk 0\n");
+}
+
+// On a real tree of this machine the keyword search lists what a byte search finds among the
+// files it opens, and the names search every file that is not a directory.
+TEST(PlainOutputOnARealTree, AgreesWithGrepAndFind) {
+  const fs::path tree = "/usr/include";
+  if (!fs::is_directory(tree)) GTEST_SKIP() << "no " << tree;
+  const std::string keyword = "mutex";
+  ShellRun found = run_shell(pwk(tree, "K: /" + keyword));
+  ShellRun expected = run_shell("cd " + tree.string() + " && LC_ALL=C grep -rilF " + keyword +
+                                " . | while read -r f; do [ -f \"$f\" ] && [ ! -L \"$f\" ] && [ -w "
+                                "\"$f\" ] && echo \"" +
+                                tree.string() + "/${f#./}\"; done");
+  std::vector<std::string> ours = lines_of(found.out), theirs = lines_of(expected.out);
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_FALSE(ours.empty());
+  EXPECT_EQ(ours, theirs);
+
+  ShellRun names = run_shell(pwk(tree, "\"K:*.*\""));
+  ShellRun all = run_shell("find " + tree.string() + " -mindepth 1 ! -type d ! -name \"*\\\\*\"");
+  ours = lines_of(names.out);
+  theirs = lines_of(all.out);
+  std::sort(ours.begin(), ours.end());
+  std::sort(theirs.begin(), theirs.end());
+  EXPECT_EQ(ours, theirs);
+}
+
+}  // namespace
+}  // namespace pwk

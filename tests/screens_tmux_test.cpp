@@ -1,0 +1,191 @@
+// Every screen of the program in a real terminal: started in a tmux pane, typed at, and read
+// back by its text and colours.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/tmux_session.h"
+
+namespace pwk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs pwk with `arguments` (already quoted for sh), then writes its exit status where the
+// program left the cursor, without a line feed that would scroll the screen.
+std::string pwk_command(const std::string& arguments) {
+  return std::string("'") + PWK_BINARY + "' " + arguments +
+         "; printf \"status $?\"; exec sleep 600";
+}
+
+struct Expected {
+  int column, row;
+  std::string text;
+  int fg, bg;
+  bool blink = false;
+};
+
+// The number of characters of a UTF-8 text.
+int characters(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+void expect_on_screen(const TerminalScreen& screen, const std::vector<Expected>& expected) {
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.text);
+    EXPECT_EQ(screen_text(screen, e.column, e.row, characters(e.text)), e.text);
+    const TerminalCell& cell = screen[e.row - 1][e.column - 1];
+    EXPECT_EQ(cell.fg, terminal_colour(e.fg));
+    EXPECT_EQ(cell.bg, terminal_colour(e.bg));
+    EXPECT_EQ(cell.blink, e.blink);
+  }
+}
+
+class ScreensInTerminal : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/pwk-screens-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    tree_ = pattern;
+    for (int i = 1; i <= 12; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "F%02d.TXT", i);
+      std::ofstream(tree_ / name) << (i == 7 ? "the CASH box\n" : "nothing here\n");
+    }
+    fs::create_directory(tree_ / "LETTERS");
+    std::ofstream(tree_ / "LETTERS" / "LOAN.DOC") << "cash";
+    std::ofstream(tree_ / "LETTERS" / "MEMO.DOC") << "memo";
+    std::ofstream(tree_ / "LIST.DOC") << "list";
+    std::ofstream(tree_ / "LIST.TXT") << "list";
+  }
+  void TearDown() override {
+    if (!tree_.empty()) fs::remove_all(tree_);
+  }
+  std::unique_ptr<TmuxSession> start(const std::string& arguments,
+                                     std::vector<std::string> environment = {}) {
+    TmuxOptions options;
+    options.environment = std::move(environment);
+    options.environment.push_back("PWK_DRIVE_K=" + tree_.string());
+    return std::make_unique<TmuxSession>(pwk_command(arguments), options);
+  }
+  fs::path tree_;
+};
+
+TEST_F(ScreensInTerminal, UsageScreenEndsWithThePromptUnderTheSignOffLine) {
+  auto session = start("");
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+  TerminalScreen screen = session->screen();
+  expect_on_screen(screen,
+                   {
+                       {15, 4, " You forgot the command line parameters! ", 15, 5},
+                       {8, 6, "You must specify a file mask or key word to search for.", 10, 4},
+                       {22, 12, "PWK", 15, 4},
+                       {25, 12, " D: /SUPERVISOR", 11, 4},
+                       {42, 17, "start with \"L\", have a .DOC", 14, 4},
+                       {4, 2, "╔", 15, 1},
+                       {72, 21, "╝", 15, 1},
+                   });
+  EXPECT_EQ(session->row_text(24).substr(0, 8), "status 0");
+  EXPECT_NE(session->row_text(23).find("Pathwhisker 2.3"), std::string::npos);
+  EXPECT_EQ(screen[22][1].fg, terminal_colour(14));
+}
+
+TEST_F(ScreensInTerminal, CommandLineDialogsShowTheirTextsAndExitZero) {
+  struct Case {
+    std::string arguments;
+    std::vector<std::string> environment;
+    Expected text;
+  };
+  const Case cases[] = {
+      {"'*.TXT' CASH", {}, {19, 10, "Again? ", 15, 0}},
+      {"/A", {}, {17, 10, "The search string must be at least two (2)", 15, 4}},
+      {"D:", {}, {17, 10, "You,", 15, 0}},
+      {"Q:X", {}, {21, 10, "I find accessing drive ", 15, 4}},
+      {"Q:X", {"PWK_DRIVE_Q=/nonexistent/pwk"}, {27, 10, "Media not ready.", 15, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    auto session = start(c.arguments, c.environment);
+    ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+    expect_on_screen(session->screen(), {c.text});
+    EXPECT_EQ(session->row_text(24).substr(0, 8), "status 0");
+  }
+}
+
+TEST_F(ScreensInTerminal, MainScreenListsPausesAndEndsOnAKey) {
+  auto session = start("'k:*.TXT'");
+  ASSERT_TRUE(session->wait_for_text("Hit the space bar to continue or CTRL-C to exit."))
+      << session->text();
+  TerminalScreen screen = session->screen();
+  expect_on_screen(screen, {
+                               {22, 3, " The Pathwhisker - 086 Version 2.3 ", 14, 5},
+                               {7, 5, "Drive     = ", 11, 1},
+                               {19, 5, "k:", 10, 1},
+                               {19, 7, "\\*.TXT", 10, 1},
+                               {51, 5, "\"\"", 10, 1},
+                               {6, 9, "╔", 11, 5},
+                               {3, 2, "╔", 15, 4},
+                               {8, 10, "k:\\F01.TXT", 15, 0},
+                               {8, 19, "k:\\F10.TXT", 15, 0},
+                               {8, 20, "Hit the space bar to continue or CTRL-C to exit.", 10, 0},
+                           });
+  EXPECT_EQ(screen[0][0].bg, terminal_colour(2));  // the green screen around the frame
+  session->send_keys({"Space"});
+  ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+  EXPECT_EQ(screen_text(session->screen(), 8, 19, 15), "k:\\LIST.TXT    ");
+  // The arrows move between two looks at the bottom row.
+  std::string first = session->row_text(25);
+  EXPECT_TRUE(session->wait_until(
+      [&](const TerminalScreen& now) { return screen_text(now, 1, 25, 80) != first; }));
+  session->send_keys({"x"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+  EXPECT_NE(session->row_text(24).find(" Press any key to Exit. "), std::string::npos);
+  EXPECT_EQ(session->row_text(25).substr(0, 8), "status 0");
+}
+
+TEST_F(ScreensInTerminal, CtrlCAtThePauseEndsOnTheAbortedLine) {
+  auto session = start("'K:*.TXT'");
+  ASSERT_TRUE(session->wait_for_text("Hit the space bar")) << session->text();
+  session->send_keys({"C-c"});
+  ASSERT_TRUE(session->wait_for_text("Aborted per user request.")) << session->text();
+  expect_on_screen(session->screen(), {{25, 9, " * ", 10, 0, true},
+                                       {28, 9, "Aborted per user request.", 15, 0},
+                                       {53, 9, " * ", 10, 0, true}});
+  session->send_keys({"Enter"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+}
+
+TEST_F(ScreensInTerminal, TwoSlashesAskForTheKeywordAndSearchForIt) {
+  auto session = start("'K:*.TXT' //");
+  ASSERT_TRUE(session->wait_for_text("Enter search string to find -> ")) << session->text();
+  expect_on_screen(session->screen(),
+                   {{16, 12, "Enter search string to find -> ", 15, 1}, {13, 10, "╔", 15, 4}});
+  EXPECT_EQ(session->pane_value("#{cursor_flag}"), "1");
+  session->send_keys({"c", "a", "s", "h", "Enter"});
+  ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+  expect_on_screen(session->screen(), {{51, 5, "\"cash\"", 10, 1}, {8, 10, "K:\\F07.TXT", 15, 0}});
+  EXPECT_EQ(screen_text(session->screen(), 8, 11, 10), std::string(10, ' '));
+  session->send_keys({"Space"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+}
+
+TEST_F(ScreensInTerminal, MaskListsExactlyTheMatchingFilesInOrder) {
+  auto session = start("'K:L*.DOC'");
+  ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+  TerminalScreen screen = session->screen();
+  EXPECT_EQ(screen_text(screen, 8, 10, 20), "K:\\LETTERS\\LOAN.DOC ");
+  EXPECT_EQ(screen_text(screen, 8, 11, 20), "K:\\LIST.DOC         ");
+  EXPECT_EQ(screen_text(screen, 8, 12, 20), std::string(20, ' '));
+  session->send_keys({"Space"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+}
+
+}  // namespace
+}  // namespace pwk::testing
