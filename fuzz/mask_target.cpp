@@ -1,5 +1,6 @@
 // Fuzzing the mask compiler and the name test: the compiled fields stay in their bounds, a
-// substring mask finds exactly the names that hold it, and a plain 8.3 mask accepts itself.
+// substring mask finds exactly the names that hold it (a to z raised), and a plain 8.3 mask
+// accepts itself.
 #include <string>
 #include <string_view>
 
@@ -37,7 +38,7 @@ int mask_target(const uint8_t* data, std::size_t size) {
     start = end + 1;
     bool matches = name_matches(mask, name);
     if (plain) {
-      std::string joined = name;
+      std::string joined = upcase_copy(name);  // host names count a to z as A to Z
       if (std::size_t dot = joined.find('.'); dot != std::string::npos) joined.erase(dot, 1);
       if (matches != (joined.find(typed) != std::string::npos)) finding("substring test");
     }
