@@ -44,12 +44,12 @@ int mask_target(const uint8_t* data, std::size_t size) {
     }
   }
 
-  // A mask that is a plain 8.3 name with its dot accepts that name (a name that begins with its
-  // dot is a long name, matched by its key).
+  // A mask that is a valid 8.3 name accepts that name. (A name that begins or ends with its dot
+  // is a long name, matched by its key without blanks.)
   std::size_t dot = typed.find('.');
   if (typed.find_first_of("*?") == std::string::npos && dot != std::string::npos && dot >= 1 &&
-      dot <= 8 && typed.size() - dot - 1 <= 3 && typed.find('.', dot + 1) == std::string::npos &&
-      !name_matches(mask, typed)) {
+      dot <= 8 && typed.size() - dot - 1 >= 1 && typed.size() - dot - 1 <= 3 &&
+      typed.find('.', dot + 1) == std::string::npos && !name_matches(mask, typed)) {
     finding("a plain name mask rejects its own name");
   }
   return 0;
