@@ -1,0 +1,24 @@
+// The fuzz targets: each takes one input, runs a part of the program on it and checks what came
+// out; a wrong result is reported on standard error and aborts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace pwk::fuzz {
+
+// Input: a mask of up to 12 bytes (its length in the first byte), then names separated by "/".
+int mask_target(const uint8_t* data, std::size_t size);
+// Input: the command tail, then after a zero byte the keys typed.
+int command_line_target(const uint8_t* data, std::size_t size);
+// Input: the value of PWK, then after a zero byte extensions to ask about, separated by "/".
+int exclusions_target(const uint8_t* data, std::size_t size);
+// Input: the keyword's length in the first byte, the keyword, then the data to scan.
+int window_scan_target(const uint8_t* data, std::size_t size);
+// Input: four-byte ncurses key codes and characters.
+int key_decoder_target(const uint8_t* data, std::size_t size);
+
+// Reports a wrong result and aborts.
+[[noreturn]] void finding(const char* what);
+
+}  // namespace pwk::fuzz
