@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -183,7 +184,11 @@ TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
     arguments.push_back("-e");
     arguments.push_back(variable);
   }
-  arguments.push_back(shell_command);
+  // tmux at times marks a pane dead without ever learning how its command ended, so the
+  // command leaves its exit status in a file as well.
+  status_file_ = "/tmp/" + socket_ + ".status";
+  arguments.push_back("{ " + shell_command + "\n}; s=$?; printf %s \"$s\" > '" + status_file_ +
+                      "'; exit \"$s\"");
   int status = -1;
   tmux(arguments, &status);
   if (status != 0) throw std::runtime_error("tmux could not start: " + shell_command);
@@ -191,6 +196,7 @@ TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
 
 TmuxSession::~TmuxSession() {
   tmux({"kill-server"});
+  std::remove(status_file_.c_str());
 }
 
 std::string TmuxSession::tmux(std::vector<std::string> arguments, int* status) {
@@ -247,6 +253,9 @@ std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds timeout)
   for (;;) {
     std::string dead = pane_value("#{pane_dead}:#{pane_dead_status}");
     if (dead.rfind("1:", 0) == 0 && dead.size() > 2) return std::atoi(dead.c_str() + 2);
+    std::ifstream recorded(status_file_);
+    int status = 0;
+    if (recorded >> status) return status;
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(20ms);
   }

@@ -79,6 +79,7 @@ class TmuxSession {
   std::string tmux(std::vector<std::string> arguments, int* status = nullptr);
 
   std::string socket_;
+  std::string status_file_;
   int columns_;
 };
 
