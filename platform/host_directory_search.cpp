@@ -171,13 +171,13 @@ class HostSearch : public DirectorySearch {
 
 }  // namespace
 
-const char* HostListing::find(std::string_view name) const {
+const HostListing::Item* HostListing::find(std::string_view name) const {
   auto sorted = items.begin() + static_cast<std::ptrdiff_t>(first_sorted);
   auto at =
       std::lower_bound(sorted, items.end(), name,
                        [this](const Item& item, std::string_view n) { return name_of(item) < n; });
   if (at == items.end() || name_of(*at) != name) return nullptr;
-  return names.c_str() + at->offset;
+  return &*at;
 }
 
 void PseudoMounts::load(std::string_view mount_table) {

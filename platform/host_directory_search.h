@@ -58,8 +58,10 @@ struct HostListing {
   std::string_view name_of(const Item& item) const {
     return std::string_view(names).substr(item.offset, item.length);
   }
-  // The listed name `name`, zero-terminated, or null when the listing does not hold it.
-  const char* find(std::string_view name) const;
+  // The item of the listed name `name`, or null when the listing does not hold it.
+  const Item* find(std::string_view name) const;
+  // The item's name, zero-terminated.
+  const char* c_name(const Item& item) const { return names.c_str() + item.offset; }
 };
 
 // Reads the directory open at `dir_fd` (which the search then owns) and delivers its first

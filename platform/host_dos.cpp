@@ -121,12 +121,21 @@ class HostDos : public DosServices {
   }
 
   int open_for_reading(std::string_view name, uint8_t) override {
+    // A file the directory search listed is opened in the directory it is listed in. When the
+    // search has already found it a regular file (and no link is followed now), its status is
+    // not fetched again.
     std::string_view file;
     const KnownDir* known = known_dir_of(name, file);
-    const char* listed = known ? known->listing->find(file) : nullptr;
-    if (listed && known->listing->fd >= 0) {
-      int fd = openat(known->listing->fd, listed, kReadFlags | O_NOATIME);
-      if (fd < 0 && errno == EPERM) fd = openat(known->listing->fd, listed, kReadFlags);
+    const HostListing::Item* item = known ? known->listing->find(file) : nullptr;
+    if (item && known->listing->fd >= 0) {
+      const int dir_fd = known->listing->fd;
+      const char* listed = known->listing->c_name(*item);
+      int fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW | O_NOATIME);
+      if (fd < 0 && errno == EPERM) fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW);
+      if (fd >= 0 && item->stated && S_ISREG(item->mode)) {
+        handles_.push_back(fd);
+        return fd;
+      }
       if (fd >= 0) return opened(fd);
     }
     DosPath parsed;
@@ -164,6 +173,8 @@ class HostDos : public DosServices {
       }
       if (n == 0) break;
       done += static_cast<uint32_t>(n);
+      // Every open file is a regular file, which reads short only at its end.
+      if (done < count) break;
     }
     return done;
   }
