@@ -11,7 +11,10 @@ namespace pwk {
 class SearchSink;
 
 constexpr uint32_t kBlockSize = 32768;
-constexpr uint32_t kScanBufferSize = kBlockSize + 14;  // one block behind 14 carried bytes
+// Every block is read to a page boundary, where the kernel copies fastest; the at most 14 bytes
+// carried from the block before stand just in front of it.
+constexpr uint32_t kPage = 4096;
+constexpr uint32_t kScanBufferSize = kPage + kBlockSize;
 
 struct RunState {
   // Run control.
@@ -41,8 +44,8 @@ struct RunState {
   uint16_t key_len_minus_1 = 0;
   uint16_t carry_base = 0;
 
-  // ScanBuffer: positions 1 to 32,782 of the design are scan_buffer[0] to scan_buffer[32781].
-  uint8_t scan_buffer[kScanBufferSize] = {};
+  // ScanBuffer: blocks go to scan_buffer + kPage, behind the bytes carried from the block before.
+  alignas(kPage) uint8_t scan_buffer[kScanBufferSize] = {};
   uint16_t bytes_read = 0;
 
   // ExclusionList.

@@ -1,5 +1,5 @@
-// The window scan alone over one block of data in memory that does not hold the keyword: the
-// whole block is scanned, as for a file without a match.
+// The window scan and its fast form alone over one block of data in memory that does not hold
+// the keyword: the whole block is scanned, as for a file without a match.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/run_state.h"
+#include "search/candidate_scan.h"
 #include "search/keyword_scan_testing.h"
 #include "search/window_scan.h"
 
@@ -37,14 +38,16 @@ void fill_block(Text text, std::string_view keyword, uint8_t* block) {
   }
 }
 
-void BM_WindowScan(benchmark::State& state) {
+using Scan = bool (*)(const BoundedString<16>&, const uint8_t*, int32_t);
+
+void scan_block(benchmark::State& state, Scan scan) {
   const auto text = static_cast<Text>(state.range(0));
   const char* keyword = kKeywords[state.range(1)];
   const BoundedString<16> key = prepare_keyword(keyword);
   fill_block(text, keyword, run_state.scan_buffer);
   const int32_t last_window_start = static_cast<int32_t>(kBlockSize) - run_state.key_len;
   for (auto _ : state) {
-    bool found = window_scan(key, run_state.scan_buffer, last_window_start);
+    bool found = scan(key, run_state.scan_buffer, last_window_start);
     benchmark::DoNotOptimize(found);
     if (found) state.SkipWithError("the block holds the keyword");
   }
@@ -52,7 +55,15 @@ void BM_WindowScan(benchmark::State& state) {
   state.SetLabel(std::string(text == Text::kRandom ? "random text " : "keyword letters ") +
                  keyword);
 }
+
+void BM_WindowScan(benchmark::State& state) {
+  scan_block(state, window_scan);
+}
+void BM_CandidateScan(benchmark::State& state) {
+  scan_block(state, candidate_scan);
+}
 BENCHMARK(BM_WindowScan)->ArgsProduct({{0, 1}, {0, 1, 2}});
+BENCHMARK(BM_CandidateScan)->ArgsProduct({{0, 1}, {0, 1, 2}});
 
 }  // namespace
 }  // namespace pwk

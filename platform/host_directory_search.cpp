@@ -40,7 +40,11 @@ std::string unescape(std::string_view field) {
 class HostSearch : public DirectorySearch {
  public:
   HostSearch(int dir_fd, uint8_t mask, std::vector<std::string_view> mount_names)
-      : fd_(dir_fd), mask_(mask), mount_names_(std::move(mount_names)) {}
+      : listing_(std::make_shared<HostListing>()),
+        mask_(mask),
+        mount_names_(std::move(mount_names)) {
+    listing_->fd = dir_fd;
+  }
   ~HostSearch() override { finish(); }
 
   // Lists the directory; a DOS error code when reading it failed.
@@ -51,9 +55,10 @@ class HostSearch : public DirectorySearch {
         if (fits_pattern(dots, pattern)) add(dots, DT_DIR, true);
       }
     }
-    std::size_t first_sorted = items_.size();
+    std::vector<Item>& items = listing_->items;
+    listing_->first_sorted = items.size();
     for (;;) {
-      ssize_t length = getdents64(fd_, buffer, sizeof buffer);
+      ssize_t length = getdents64(listing_->fd, buffer, sizeof buffer);
       if (length < 0) return dos_error(errno);
       if (length == 0) break;
       for (ssize_t at = 0; at < length;) {
@@ -64,15 +69,18 @@ class HostSearch : public DirectorySearch {
         if (fits_pattern(name, pattern)) add(name, record->d_type, false);
       }
     }
-    std::sort(items_.begin() + static_cast<std::ptrdiff_t>(first_sorted), items_.end(),
+    std::sort(items.begin() + static_cast<std::ptrdiff_t>(listing_->first_sorted), items.end(),
               [this](const Item& a, const Item& b) { return name_of(a) < name_of(b); });
     return 0;
   }
 
+  std::shared_ptr<const HostListing> listing() const { return listing_; }
+
   uint16_t next(FoundEntry& entry) override {
-    while (++index_ < items_.size()) {
-      if (mask_delivers(mask_, base_attribute(items_[index_]))) {
-        entry.name.assign(name_of(items_[index_]));
+    std::vector<Item>& items = listing_->items;
+    while (++index_ < items.size()) {
+      if (mask_delivers(mask_, base_attribute(items[index_]))) {
+        entry.name.assign(name_of(items[index_]));
         return 0;
       }
     }
@@ -81,8 +89,8 @@ class HostSearch : public DirectorySearch {
   }
 
   uint8_t attribute(const FoundEntry&, uint8_t bits) override {
-    if (index_ >= items_.size()) return 0;
-    Item& item = items_[index_];
+    if (index_ >= listing_->items.size()) return 0;
+    Item& item = listing_->items[index_];
     uint8_t attribute = base_attribute(item);
     if ((bits & kReadOnly) && item.type == DT_REG && stat_of(item) && (item.mode & 0222) == 0) {
       attribute |= kReadOnly;
@@ -91,41 +99,30 @@ class HostSearch : public DirectorySearch {
   }
 
   int64_t size(const FoundEntry&) override {
-    if (index_ >= items_.size()) return 0;
-    Item& item = items_[index_];
+    if (index_ >= listing_->items.size()) return 0;
+    Item& item = listing_->items[index_];
     return item.type == DT_REG && stat_of(item) ? item.size : 0;
   }
 
  private:
-  struct Item {
-    uint32_t offset;
-    uint32_t length;
-    uint8_t type;  // DT_ of the listing, filled from the status when the listing has none
-    bool dots;
-    bool stated = false;
-    bool has_attribute = false;
-    uint8_t attribute = 0;  // directory, hidden, system, archive
-    mode_t mode = 0;
-    int64_t size = 0;
-  };
+  using Item = HostListing::Item;
 
   void add(std::string_view name, uint8_t type, bool dots) {
-    items_.push_back(
-        {static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(name.size()), type, dots});
-    names_.append(name);
-    names_ += '\0';
+    std::string& names = listing_->names;
+    listing_->items.push_back(
+        {static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()), type, dots});
+    names.append(name);
+    names += '\0';
   }
 
-  std::string_view name_of(const Item& item) const {
-    return std::string_view(names_).substr(item.offset, item.length);
-  }
+  std::string_view name_of(const Item& item) const { return listing_->name_of(item); }
 
   // Fetches the entry's own status (links not followed) once; false when it is gone.
   bool stat_of(Item& item) {
     if (!item.stated) {
       struct stat status;
-      if (fd_ < 0 || fstatat(fd_, names_.c_str() + item.offset, &status,
-                             AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+      if (listing_->fd < 0 || fstatat(listing_->fd, listing_->names.c_str() + item.offset, &status,
+                                      AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
         return false;
       }
       item.stated = true;
@@ -159,19 +156,29 @@ class HostSearch : public DirectorySearch {
   }
 
   void finish() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
+    if (listing_->fd >= 0) close(listing_->fd);
+    listing_->fd = -1;
+    std::string().swap(listing_->names);
+    std::vector<Item>().swap(listing_->items);
+    listing_->first_sorted = 0;
   }
 
-  int fd_;
+  std::shared_ptr<HostListing> listing_;
   uint8_t mask_;
   std::vector<std::string_view> mount_names_;
-  std::string names_;  // every name of the directory, each closed by a zero byte
-  std::vector<Item> items_;
   std::size_t index_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace
+
+const HostListing::Item* HostListing::find(std::string_view name) const {
+  auto sorted = items.begin() + static_cast<std::ptrdiff_t>(first_sorted);
+  auto at =
+      std::lower_bound(sorted, items.end(), name,
+                       [this](const Item& item, std::string_view n) { return name_of(item) < n; });
+  if (at == items.end() || name_of(*at) != name) return nullptr;
+  return &*at;
+}
 
 void PseudoMounts::load(std::string_view mount_table) {
   while (!mount_table.empty()) {
@@ -211,14 +218,18 @@ std::vector<std::string_view> PseudoMounts::names_in(dev_t device, ino_t inode) 
 }
 
 uint16_t start_host_search(int dir_fd, bool with_dots, std::string_view pattern, uint8_t mask,
-                           const PseudoMounts& mounts, FoundEntry& entry) {
+                           const PseudoMounts& mounts, FoundEntry& entry,
+                           std::shared_ptr<const HostListing>& listing) {
   struct stat status;
   std::vector<std::string_view> mount_names;
   if (fstat(dir_fd, &status) == 0) mount_names = mounts.names_in(status.st_dev, status.st_ino);
   auto search = std::make_unique<HostSearch>(dir_fd, mask, std::move(mount_names));
   uint16_t status_code = search->read(with_dots, pattern);
   if (status_code == 0) status_code = search->next(entry);
-  if (status_code == 0) entry.search = std::move(search);
+  if (status_code == 0) {
+    listing = search->listing();
+    entry.search = std::move(search);
+  }
   return status_code;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,11 +35,42 @@ class PseudoMounts {
   std::vector<Place> places_;
 };
 
+// What one directory search read: the entries in byte order of their names, and the directory
+// itself, open while the search goes on. Both are let go when the search has delivered its last
+// entry.
+struct HostListing {
+  struct Item {
+    uint32_t offset;
+    uint32_t length;
+    uint8_t type;  // DT_ of the listing, filled from the status when the listing has none
+    bool dots;
+    bool stated = false;
+    bool has_attribute = false;
+    uint8_t attribute = 0;  // directory, hidden, system, archive
+    mode_t mode = 0;
+    int64_t size = 0;
+  };
+  int fd = -1;
+  std::string names;  // every name of the directory, each closed by a zero byte
+  std::vector<Item> items;
+  std::size_t first_sorted = 0;  // "." and ".." stand before the sorted names
+
+  std::string_view name_of(const Item& item) const {
+    return std::string_view(names).substr(item.offset, item.length);
+  }
+  // The item of the listed name `name`, or null when the listing does not hold it.
+  const Item* find(std::string_view name) const;
+  // The item's name, zero-terminated.
+  const char* c_name(const Item& item) const { return names.c_str() + item.offset; }
+};
+
 // Reads the directory open at `dir_fd` (which the search then owns) and delivers its first
 // entry that fits `pattern` and `mask` into `entry`: 0, or 18 when there is none. "." and ".."
 // come first when `with_dots`. Names holding a backslash cannot be written in a DOS path and are
-// left out. A host error while reading gives its DOS code.
+// left out. A host error while reading gives its DOS code. On 0, `listing` shares what the
+// search read.
 uint16_t start_host_search(int dir_fd, bool with_dots, std::string_view pattern, uint8_t mask,
-                           const PseudoMounts& mounts, FoundEntry& entry);
+                           const PseudoMounts& mounts, FoundEntry& entry,
+                           std::shared_ptr<const HostListing>& listing);
 
 }  // namespace pwk

@@ -100,9 +100,12 @@ class HostDos : public DosServices {
       if (!drives_.ready(parsed.drive)) return fail(kErrorNotReady);
       return fail(error == ENOENT ? kErrorPathNotFound : dos_error(error));
     }
-    uint16_t status =
-        start_host_search(fd, !parsed.names.empty(), split.pattern, attributes, mounts_, entry);
-    return status == 0 ? 0 : fail(status);
+    std::shared_ptr<const HostListing> listing;
+    uint16_t status = start_host_search(fd, !parsed.names.empty(), split.pattern, attributes,
+                                        mounts_, entry, listing);
+    if (status != 0) return fail(status);
+    remember_dir(split.dir, parsed, std::move(listing));
+    return 0;
   }
 
   int64_t disk_free(uint8_t drive) override {
@@ -118,6 +121,23 @@ class HostDos : public DosServices {
   }
 
   int open_for_reading(std::string_view name, uint8_t) override {
+    // A file the directory search listed is opened in the directory it is listed in. When the
+    // search has already found it a regular file (and no link is followed now), its status is
+    // not fetched again.
+    std::string_view file;
+    const KnownDir* known = known_dir_of(name, file);
+    const HostListing::Item* item = known ? known->listing->find(file) : nullptr;
+    if (item && known->listing->fd >= 0) {
+      const int dir_fd = known->listing->fd;
+      const char* listed = known->listing->c_name(*item);
+      int fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW | O_NOATIME);
+      if (fd < 0 && errno == EPERM) fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW);
+      if (fd >= 0 && item->stated && S_ISREG(item->mode)) {
+        handles_.push_back(fd);
+        return fd;
+      }
+      if (fd >= 0) return opened(fd);
+    }
     DosPath parsed;
     if (!drives_.parse(name, parsed)) return fail_file(kErrorPathNotFound);
     bool missing_dir;
@@ -135,13 +155,7 @@ class HostDos : public DosServices {
                        !S_ISREG(status.st_mode);
       return fail_file(irregular ? kErrorAccessDenied : dos_error(error));
     }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-      close(fd);
-      return fail_file(kErrorAccessDenied);
-    }
-    handles_.push_back(fd);
-    return fd;
+    return opened(fd);
   }
 
   uint32_t read_block(int handle, uint8_t* destination, uint32_t count) override {
@@ -159,6 +173,8 @@ class HostDos : public DosServices {
       }
       if (n == 0) break;
       done += static_cast<uint32_t>(n);
+      // Every open file is a regular file, which reads short only at its end.
+      if (done < count) break;
     }
     return done;
   }
@@ -208,6 +224,9 @@ class HostDos : public DosServices {
   }
 
   std::string host_path(std::string_view dos_path) override {
+    std::string_view name;
+    const KnownDir* known = known_dir_of(dos_path, name);
+    if (known && known->listing->find(name)) return known->host_dir + std::string(name);
     DosPath parsed;
     if (!drives_.parse(dos_path, parsed)) return "";
     drives_.resolve_case(parsed, parsed.names.size());
@@ -215,6 +234,69 @@ class HostDos : public DosServices {
   }
 
  private:
+  // A directory searched lately: its path as the search was given it (from the root, without
+  // the drive), its host path with a closing "/", and what its search listed. A name that the
+  // listing holds is the host's own, so a file in the directory is found without resolving its
+  // path again.
+  struct KnownDir {
+    int drive;
+    std::string dos_dir;
+    std::string host_dir;
+    std::shared_ptr<const HostListing> listing;
+  };
+
+  // Keeps the searched directory `dir` (the search path up to its pattern), resolved to
+  // `parsed`, with the directories it lies in; the others are let go, so that what is kept
+  // grows only with the depth of the directories searched.
+  void remember_dir(std::string_view dir, const DosPath& parsed,
+                    std::shared_ptr<const HostListing> listing) {
+    if (dir.size() >= 2 && dir[1] == ':') dir.remove_prefix(2);
+    if (dir.empty() || (dir[0] != '\\' && dir[0] != '/')) return;
+    while (!known_dirs_.empty() &&
+           (known_dirs_.back().drive != parsed.drive ||
+            !dir.starts_with(known_dirs_.back().dos_dir) || dir == known_dirs_.back().dos_dir)) {
+      known_dirs_.pop_back();
+    }
+    std::string host_dir = drives_.host_path(parsed, parsed.names.size());
+    if (host_dir.back() != '/') host_dir += '/';
+    known_dirs_.push_back(
+        {parsed.drive, std::string(dir), std::move(host_dir), std::move(listing)});
+  }
+
+  // The kept directory that `path` names a file in, with that file's name in `name`; null when
+  // the path is not rooted or names no kept directory.
+  const KnownDir* known_dir_of(std::string_view path, std::string_view& name) const {
+    int drive = drives_.current_drive;
+    if (path.size() >= 2 && path[1] == ':') {
+      char letter = static_cast<char>(path[0] & ~0x20);
+      if (letter < 'A' || letter > 'Z') return nullptr;
+      drive = letter - 'A';
+      path.remove_prefix(2);
+    }
+    std::size_t cut = path.find_last_of("\\/");
+    if (path.empty() || cut == std::string_view::npos || (path[0] != '\\' && path[0] != '/')) {
+      return nullptr;
+    }
+    name = path.substr(cut + 1);
+    if (name.empty() || name == "." || name == "..") return nullptr;
+    std::string_view dir = path.substr(0, cut + 1);
+    for (auto known = known_dirs_.rbegin(); known != known_dirs_.rend(); ++known) {
+      if (known->drive == drive && known->dos_dir == dir) return &*known;
+    }
+    return nullptr;
+  }
+
+  // Takes `fd` as an open file when it is a regular file.
+  int opened(int fd) {
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      close(fd);
+      return fail_file(kErrorAccessDenied);
+    }
+    handles_.push_back(fd);
+    return fd;
+  }
+
   bool disk_figures(uint8_t drive, struct statvfs& figures) const {
     int index = drive == 0 ? drives_.current_drive : drive - 1;
     if (index < 0 || index >= 26 || drives_.roots[index].empty()) return false;
@@ -236,6 +318,7 @@ class HostDos : public DosServices {
   char** envp_;
   std::string command_tail_;
   std::vector<int> handles_;
+  std::vector<KnownDir> known_dirs_;
   bool ctrl_break_ = false;
   uint16_t last_error_ = 0;
   uint16_t file_status_ = 0;

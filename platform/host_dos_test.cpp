@@ -154,6 +154,50 @@ TEST_F(HostDosTest, PathsResolveExactlyOrElseRegardlessOfCase) {
   for (const Case& c : cases) EXPECT_EQ(dos->host_path(c.dos_path), c.host) << c.dos_path;
 }
 
+// Host paths and opens of entries in a directory being searched come from its listing; any
+// other name there still resolves as it would without a search.
+TEST_F(HostDosTest, PathsInADirectoryBeingSearched) {
+  write(root / "docs" / "Report.txt", "lower docs");
+  write(root / "Docs" / "NOTES", "upper docs");
+  const std::string upper_docs = (root / "Docs").string(), lower_docs = (root / "docs").string();
+  FoundEntry outer, inner;
+  ASSERT_EQ(dos->find_first("T:\\*.*", 0x37, outer), 0);
+  ASSERT_EQ(dos->find_first("T:\\DOCS\\*.*", 0x37, inner), 0);  // resolves to Docs
+  struct Case {
+    const char* dos_path;
+    std::string host;
+  } cases[] = {
+      {"T:\\DOCS\\Report.txt", upper_docs + "/Report.txt"},
+      {"t:\\DOCS\\REPORT.TXT", upper_docs + "/Report.txt"},
+      {"T:\\DOCS\\notes", upper_docs + "/NOTES"},
+      {"T:\\DOCS\\absent.txt", upper_docs + "/absent.txt"},
+      {"T:\\docs\\Report.txt", lower_docs + "/Report.txt"},
+      {"T:\\DOCS\\..\\ro.txt", (root / "ro.txt").string()},
+      {"T:\\ro.txt", (root / "ro.txt").string()},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos->host_path(c.dos_path), c.host) << c.dos_path;
+
+  auto contents = [this](const char* path) {
+    int handle = dos->open_for_reading(path, 0x40);
+    if (handle < 0) return std::string("error ") + std::to_string(dos->file_status());
+    uint8_t text[32] = {};
+    uint32_t count = dos->read_block(handle, text, sizeof text);
+    dos->close_file(handle);
+    return std::string(reinterpret_cast<char*>(text), count);
+  };
+  EXPECT_EQ(contents("T:\\DOCS\\Report.txt"), "cash flow");
+  EXPECT_EQ(contents("T:\\docs\\Report.txt"), "lower docs");
+  EXPECT_EQ(contents("T:\\DOCS\\NOTES"), "upper docs");
+  EXPECT_EQ(contents("T:\\DOCS\\gone"), "error 2");
+  EXPECT_EQ(contents("T:\\fifo"), "error 5");
+  fs::remove(root / "Docs" / "NOTES");  // listed, but gone when opened
+  EXPECT_EQ(contents("T:\\DOCS\\NOTES"), "error 2");
+  while (find_next(inner) == 0) {
+  }
+  EXPECT_EQ(dos->host_path("T:\\DOCS\\Report.txt"), upper_docs + "/Report.txt");
+  EXPECT_EQ(contents("T:\\DOCS\\Report.txt"), "cash flow");
+}
+
 TEST_F(HostDosTest, OpeningFiles) {
   struct Case {
     const char* path;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <string>
 
@@ -13,7 +14,11 @@ namespace pwk {
 namespace {
 
 constexpr std::size_t kOutputBlock = 64 * 1024;
+// Output waits no longer than this for more to join it, so that a reader sees each line soon
+// when lines are rare.
+constexpr auto kOutputDelay = std::chrono::milliseconds(30);
 std::string output_buffer;
+auto last_flush = std::chrono::steady_clock::now();
 
 // Writes all of `text` to `fd`; false when the descriptor refuses it.
 bool write_all(int fd, std::string_view text) {
@@ -34,7 +39,11 @@ bool standard_output_is_terminal() {
 
 void write_standard_output(std::string_view text) {
   output_buffer += text;
-  if (output_buffer.size() >= kOutputBlock && !flush_standard_output()) end_program(0);
+  if (output_buffer.size() < kOutputBlock &&
+      std::chrono::steady_clock::now() - last_flush < kOutputDelay) {
+    return;
+  }
+  if (!flush_standard_output()) end_program(0);
 }
 
 bool flush_standard_output() {
@@ -42,6 +51,7 @@ bool flush_standard_output() {
   std::signal(SIGPIPE, SIG_IGN);
   const bool written = write_all(STDOUT_FILENO, output_buffer);
   output_buffer.clear();
+  last_flush = std::chrono::steady_clock::now();
   return written;
 }
 

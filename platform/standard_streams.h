@@ -7,7 +7,8 @@
 namespace pwk {
 
 bool standard_output_is_terminal();
-// Buffered in large blocks. When the reader has gone (a closed pipe) the program ends at once.
+// Buffered in large blocks, each written when full or when some tens of milliseconds have
+// passed since the last write. When the reader has gone (a closed pipe) the program ends at once.
 void write_standard_output(std::string_view text);
 // False when the reader has gone.
 bool flush_standard_output();

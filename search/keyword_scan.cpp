@@ -8,8 +8,8 @@
 #include "app/run_state.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "search/candidate_scan.h"
 #include "search/search_sink.h"
-#include "search/window_scan.h"
 #include "ui/end_screen.h"
 
 namespace pwk {
@@ -17,11 +17,11 @@ namespace {
 
 constexpr uint8_t kCtrlC = 3;
 
-// Reads the next block into the buffer from `at` on. On a failed read, tells the sink when the
+// Reads the next block to its place in the buffer. On a failed read, tells the sink when the
 // failure is worth it and closes the file; gives whether the read succeeded.
-bool read_next_block(std::string_view dir_path, std::string_view name, uint32_t at) {
+bool read_next_block(std::string_view dir_path, std::string_view name) {
   run_state.bytes_read = static_cast<uint16_t>(
-      read_block(run_state.scan_file, run_state.scan_buffer + at, kBlockSize));
+      read_block(run_state.scan_file, run_state.scan_buffer + kPage, kBlockSize));
   if (file_status() == 0) return true;
   run_state.bytes_read = 0;
   if (is_critical_error()) run_state.sink->file_unreadable(dir_path, name);
@@ -51,23 +51,23 @@ bool file_contains_keyword(std::string_view dir_path, std::string_view name,
     return false;
   }
 
-  if (!read_next_block(dir_path, name, 0)) return false;
-  if (window_scan(keyword, rs.scan_buffer, rs.bytes_read - rs.key_len)) {
+  // Every block lands at the same place; the last key_len_minus_1 bytes of the data scanned go
+  // just in front of it before the next one is read, so that the windows that straddle two blocks
+  // are tried in the pass over the later one.
+  uint8_t* const block = rs.scan_buffer + kPage;
+  if (!read_next_block(dir_path, name)) return false;
+  if (candidate_scan(keyword, block, rs.bytes_read - rs.key_len)) {
     close_file(rs.scan_file);
     return true;
   }
-  // The last key_len_minus_1 bytes scanned go to the buffer's start. carry_base is where they
-  // begin after the first block, counting buffer positions from 1; every later block lies behind
-  // the carried bytes and so ends key_len_minus_1 bytes further on.
-  uint32_t carried = 0;
   while (rs.bytes_read == kBlockSize) {
     poll_keyboard();
-    std::memmove(rs.scan_buffer, rs.scan_buffer + rs.carry_base + carried - 1, rs.key_len_minus_1);
-    if (!read_next_block(dir_path, name, rs.key_len_minus_1)) return false;
-    carried = rs.key_len_minus_1;
+    std::memmove(block - rs.key_len_minus_1, block + kBlockSize - rs.key_len_minus_1,
+                 rs.key_len_minus_1);
+    if (!read_next_block(dir_path, name)) return false;
     // The data fills key_len_minus_1 + bytes_read bytes; the last window starts key_len before
     // their end.
-    if (window_scan(keyword, rs.scan_buffer, rs.bytes_read - 1)) {
+    if (candidate_scan(keyword, block - rs.key_len_minus_1, rs.bytes_read - 1)) {
       close_file(rs.scan_file);
       return true;
     }

@@ -1,0 +1,113 @@
+// The candidate filter over 16 or 32 window starts at a time, then the exact window test.
+#include "search/candidate_scan.h"
+
+#include <immintrin.h>
+
+#include "app/run_state.h"
+#include "search/window_scan.h"
+
+namespace pwk {
+namespace {
+
+// How often a byte turns up in text and program sources, roughly, in parts per thousand; letters
+// count both cases.
+int commonness(uint8_t c) {
+  static constexpr int kLetters[26] = {80, 15, 40, 40, 120, 25, 20, 40, 80, 2,  7, 50, 30,
+                                       70, 70, 30, 1,  60,  70, 90, 30, 10, 15, 5, 15, 1};
+  if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
+  if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+  if (c == ' ') return 150;
+  if (c == '\n' || c == '\t' || c == 0) return 30;
+  if (c == '_' || c == '(' || c == ')' || c == ';' || c == ',' || c == '.' || c == '*' ||
+      c == '=' || c == '-' || c == '>' || c == '/' || c == '"' || (c >= '0' && c <= '9')) {
+    return 20;
+  }
+  if (c >= 0x21 && c <= 0x7E) return 5;
+  return 1;
+}
+
+// One keyword position as the filter tests it: a byte b there matches when (b | fold) == want.
+// Letters fold bit 5 away, so either case of the letter matches and nothing else does.
+struct Probe {
+  int32_t at;
+  char fold;
+  char want;
+};
+
+Probe probe_at(const BoundedString<16>& keyword, int32_t at) {
+  const char c = keyword[static_cast<std::size_t>(at)];
+  const char fold = c >= 'A' && c <= 'Z' ? 0x20 : 0;
+  return {at, fold, static_cast<char>(c | fold)};
+}
+
+// The filter over the windows from `start` on, as many at a time as the vector holds, while a
+// whole vector of them is at or before the last window. True as soon as a candidate holds the
+// keyword; otherwise `start` is left at the first window not yet tried.
+bool filter_sse2(const BoundedString<16>& keyword, const uint8_t* buffer, int32_t last,
+                 const Probe& one, const Probe& two, int32_t& start) {
+  const __m128i fold_one = _mm_set1_epi8(one.fold), want_one = _mm_set1_epi8(one.want);
+  const __m128i fold_two = _mm_set1_epi8(two.fold), want_two = _mm_set1_epi8(two.want);
+  for (; start + 15 <= last; start += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + start + one.at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(buffer + start + two.at));
+    auto mask = static_cast<uint32_t>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, fold_one), want_one),
+                                        _mm_cmpeq_epi8(_mm_or_si128(b, fold_two), want_two))));
+    for (; mask != 0; mask &= mask - 1) {
+      if (window_holds_keyword(keyword, buffer + start + __builtin_ctz(mask))) return true;
+    }
+  }
+  return false;
+}
+
+__attribute__((target("avx2"))) bool filter_avx2(const BoundedString<16>& keyword,
+                                                 const uint8_t* buffer, int32_t last,
+                                                 const Probe& one, const Probe& two,
+                                                 int32_t& start) {
+  const __m256i fold_one = _mm256_set1_epi8(one.fold), want_one = _mm256_set1_epi8(one.want);
+  const __m256i fold_two = _mm256_set1_epi8(two.fold), want_two = _mm256_set1_epi8(two.want);
+  for (; start + 31 <= last; start += 32) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + start + one.at));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + start + two.at));
+    auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, fold_one), want_one),
+                         _mm256_cmpeq_epi8(_mm256_or_si256(b, fold_two), want_two))));
+    for (; mask != 0; mask &= mask - 1) {
+      if (window_holds_keyword(keyword, buffer + start + __builtin_ctz(mask))) return true;
+    }
+  }
+  return false;
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+}  // namespace
+
+bool candidate_scan(const BoundedString<16>& keyword, const uint8_t* buffer,
+                    int32_t last_window_start) {
+  const auto key_len = static_cast<int32_t>(run_state.key_len);
+  // The rarest position, then the rarest of the others; the earlier one on a tie.
+  auto commonness_at = [&keyword](int32_t i) {
+    return commonness(static_cast<uint8_t>(keyword[static_cast<std::size_t>(i)]));
+  };
+  int32_t rarest = 0;
+  for (int32_t i = 1; i < key_len; ++i) {
+    if (commonness_at(i) < commonness_at(rarest)) rarest = i;
+  }
+  int32_t second = rarest == 0 ? 1 : 0;
+  for (int32_t i = second + 1; i < key_len; ++i) {
+    if (i != rarest && commonness_at(i) < commonness_at(second)) second = i;
+  }
+  const Probe one = probe_at(keyword, rarest), two = probe_at(keyword, second);
+
+  // The vector loads end at or before the last window's last byte.
+  int32_t start = 0;
+  if (has_avx2 && filter_avx2(keyword, buffer, last_window_start, one, two, start)) return true;
+  if (filter_sse2(keyword, buffer, last_window_start, one, two, start)) return true;
+  for (; start <= last_window_start; ++start) {
+    if (window_holds_keyword(keyword, buffer + start)) return true;
+  }
+  return false;
+}
+
+}  // namespace pwk
