@@ -121,9 +121,9 @@ class HostDos : public DosServices {
   }
 
   int open_for_reading(std::string_view name, uint8_t) override {
-    // A file the directory search listed is opened in the directory it is listed in. When the
-    // search has already found it a regular file (and no link is followed now), its status is
-    // not fetched again.
+    // A file the directory search listed is opened in the directory it is listed in. What was
+    // opened is checked to be a regular file all the same: the entry may have been replaced by
+    // a device or a FIFO since it was listed.
     std::string_view file;
     const KnownDir* known = known_dir_of(name, file);
     const HostListing::Item* item = known ? known->listing->find(file) : nullptr;
@@ -132,10 +132,6 @@ class HostDos : public DosServices {
       const char* listed = known->listing->c_name(*item);
       int fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW | O_NOATIME);
       if (fd < 0 && errno == EPERM) fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW);
-      if (fd >= 0 && item->stated && S_ISREG(item->mode)) {
-        handles_.push_back(fd);
-        return fd;
-      }
       if (fd >= 0) return opened(fd);
     }
     DosPath parsed;

@@ -356,3 +356,26 @@ TEST_F(HostDosTest, PseudoFileSystemMountPointsAreSystem) {
 
 }  // namespace
 }  // namespace pwk
+
+namespace pwk {
+namespace {
+
+// An entry listed as a regular file and replaced by a FIFO before it is opened is refused
+// without blocking and without being read.
+TEST_F(HostDosTest, AnEntryReplacedAfterTheListingIsRefused) {
+  write(root / "swap.txt", "cash");
+  FoundEntry entry;
+  ASSERT_EQ(dos->find_first("T:\\*.*", 0x32, entry), 0);
+  do {
+    if (entry.name == "swap.txt") {
+      ASSERT_EQ(entry.attribute(kReadOnly), 0);
+    }
+  } while (find_next(entry) == 0);
+  fs::remove(root / "swap.txt");
+  ASSERT_EQ(mkfifo((root / "swap.txt").c_str(), 0644), 0);
+  EXPECT_EQ(dos->open_for_reading("T:\\swap.txt", 0x40), -1);
+  EXPECT_EQ(dos->file_status(), kErrorAccessDenied);
+}
+
+}  // namespace
+}  // namespace pwk
