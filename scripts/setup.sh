@@ -24,12 +24,23 @@ pwk_ensure_packages() {
   apt-get install -y -qq "${missing[@]}" >&2
 }
 
-# pwk_build DIR [cmake options...]: configure DIR when it is new, then build.
+# pwk_build DIR [cmake options...]: configure DIR when it is new, then build. With PWK_QUIET=1
+# the build says nothing unless it fails.
 pwk_build() {
   local dir="$1"
   shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$PWK_ROOT" -B "$dir" -G Ninja "$@" >&2
+  local log
+  log="$(mktemp)"
+  if ! {
+    if [ ! -f "$dir/build.ninja" ]; then
+      cmake -S "$PWK_ROOT" -B "$dir" -G Ninja "$@"
+    fi
+    cmake --build "$dir" -- --quiet
+  } >"$log" 2>&1; then
+    cat "$log" >&2
+    rm -f "$log"
+    exit 1
   fi
-  cmake --build "$dir" -- --quiet >&2
+  [ "${PWK_QUIET:-0}" = 1 ] || cat "$log" >&2
+  rm -f "$log"
 }
