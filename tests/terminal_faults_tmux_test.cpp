@@ -116,16 +116,20 @@ void expect_terminal_usable(TmuxSession& session, const Workspace& workspace, in
   EXPECT_NE(read_file(workspace.dir() / "modes-before"), "");
   EXPECT_EQ(session.pane_value("#{alternate_on}"), "0");
   EXPECT_EQ(session.pane_value("#{cursor_flag}"), "1");
+  bool output_seen = false;
   for (const auto& row : session.screen()) {
     std::string text;
     for (const TerminalCell& cell : row) text += cell.glyph;
     if (text.rfind("usable-42", 0) != 0) continue;
+    output_seen = true;
     EXPECT_EQ(row[0].fg, -1);
     EXPECT_EQ(row[0].bg, -1);
     EXPECT_FALSE(row[0].bold || row[0].blink || row[0].reverse);
   }
-  if (pwk_pid > 0) {
-    EXPECT_FALSE(pwk_running(pwk_pid));
+  EXPECT_TRUE(output_seen) << session.text();
+  if (pwk_pid > 0 && pwk_running(pwk_pid)) {
+    ADD_FAILURE() << "pwk is still running";
+    kill(pwk_pid, SIGKILL);
   }
   EXPECT_TRUE(session.command_children().empty());
   EXPECT_EQ(workspace.tree_changes(), "");
@@ -149,6 +153,10 @@ struct Moment {
   bool walk_ended;  // the end screen was reached
 };
 
+void PrintTo(const Moment& moment, std::ostream* out) {
+  *out << moment.name;
+}
+
 const Moment kWalking{"Walking", "'T:*.BIG' /NEEDLE", {{"", "T:\\A.BIG"}}, false};
 const Moment kPaused{
     "Paused", "'T:*.TXT'", {{"", "Hit the space bar to continue or CTRL-C to exit."}}, false};
@@ -169,6 +177,10 @@ struct Signal {
   int number;
   int status;  // as the shell reports it
 };
+
+void PrintTo(const Signal& signal, std::ostream* out) {
+  *out << signal.name;
+}
 
 const Signal kSignals[] = {
     {"SIGTERM", SIGTERM, 128 + SIGTERM},
@@ -221,6 +233,10 @@ struct Closing {
   bool status_written;
 };
 
+void PrintTo(const Closing& closing, std::ostream* out) {
+  *out << closing.name;
+}
+
 class TerminalCloses : public TerminalFaults, public ::testing::WithParamInterface<Closing> {};
 
 TEST_P(TerminalCloses, PwkEndsWithExitCodeZero) {
@@ -233,7 +249,10 @@ TEST_P(TerminalCloses, PwkEndsWithExitCodeZero) {
                                    : std::atoi(session->pane_value("#{pane_pid}").c_str());
   ASSERT_TRUE(pwk_running(pid));
   session.reset();  // the server goes, and with it the pane's terminal
-  EXPECT_TRUE(wait_for([&] { return !pwk_running(pid); }, 5s)) << "pwk is still running";
+  if (!wait_for([&] { return !pwk_running(pid); }, 5s)) {
+    ADD_FAILURE() << "pwk is still running";
+    kill(pid, SIGKILL);
+  }
   if (closing.status_written) {
     fs::path status = workspace_.dir() / "status";
     EXPECT_TRUE(wait_for([&] { return read_file(status).find('\n') != std::string::npos; }, 5s));
@@ -255,6 +274,10 @@ struct Refusal {
   int columns, rows;
   std::string message;
 };
+
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << refusal.name;
+}
 
 class TerminalRefused : public TerminalFaults, public ::testing::WithParamInterface<Refusal> {};
 
