@@ -242,16 +242,6 @@ bool TmuxSession::wait_until(const std::function<bool(const TerminalScreen&)>& d
   }
 }
 
-std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    std::string dead = pane_value("#{pane_dead}:#{pane_dead_status}");
-    if (dead.rfind("1:", 0) == 0 && dead.size() > 2) return std::atoi(dead.c_str() + 2);
-    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
 std::string TmuxSession::pane_value(const std::string& format) {
   std::string value = tmux({"display-message", "-p", format});
   while (!value.empty() && value.back() == '\n') value.pop_back();
