@@ -51,7 +51,8 @@ class Workspace {
  public:
   Workspace() {
     char pattern[] = "/tmp/pwk-terminal-faults-XXXXXX";
-    if (mkdtemp(pattern)) dir_ = pattern;
+    if (!mkdtemp(pattern)) return;
+    dir_ = pattern;
     fs::create_directory(tree());
     // Twelve hits for a names-only search: the list pauses after ten.
     for (int i = 1; i <= 12; ++i) {
@@ -209,7 +210,7 @@ TEST_P(SignalToPwk, PutsTheTerminalBackAndEndsAsTheSignalSays) {
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, signal.number), 0);
   ASSERT_TRUE(session.wait_for_text("[status ")) << session.text();
-  // The last picture stays, and shows that the signal came before the walk was done.
+  // The last picture stays; before the end screen it shows that the walk was cut short.
   EXPECT_TRUE(session.wait_for_text(" The Pathwhisker - 086 Version 2.3 ", 0ms)) << session.text();
   EXPECT_EQ(session.wait_for_text("Press any key to Exit.", 0ms), moment.walk_ended)
       << session.text();
