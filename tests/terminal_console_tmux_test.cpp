@@ -204,9 +204,11 @@ TEST_F(TerminalConsoleTest, RefusesTerminalsItCannotDrawOn) {
     TmuxOptions options;
     options.columns = c.columns;
     options.rows = c.rows;
-    TmuxSession session(c.prefix + kProbe, options);
-    EXPECT_EQ(session.wait_for_exit(), 1);
+    // The shell reports the status: tmux loses it now and then for a command that ends at once.
+    TmuxSession session(c.prefix + kProbe + "; echo \"[status $?]\"; exec sleep 600", options);
+    ASSERT_TRUE(session.wait_for_text("[status ")) << session.text();
     EXPECT_EQ(session.row_text(1).rfind(c.message, 0), 0u) << session.text();
+    EXPECT_EQ(session.row_text(2).rfind("[status 1]", 0), 0u) << session.text();
   }
 }
 

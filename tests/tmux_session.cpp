@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -184,11 +183,7 @@ TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
     arguments.push_back("-e");
     arguments.push_back(variable);
   }
-  // tmux at times marks a pane dead without ever learning how its command ended, so the
-  // command leaves its exit status in a file as well.
-  status_file_ = "/tmp/" + socket_ + ".status";
-  arguments.push_back("{ " + shell_command + "\n}; s=$?; printf %s \"$s\" > '" + status_file_ +
-                      "'; exit \"$s\"");
+  arguments.push_back(shell_command);
   int status = -1;
   tmux(arguments, &status);
   if (status != 0) throw std::runtime_error("tmux could not start: " + shell_command);
@@ -196,7 +191,6 @@ TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
 
 TmuxSession::~TmuxSession() {
   tmux({"kill-server"});
-  std::remove(status_file_.c_str());
 }
 
 std::string TmuxSession::tmux(std::vector<std::string> arguments, int* status) {
@@ -244,19 +238,6 @@ bool TmuxSession::wait_until(const std::function<bool(const TerminalScreen&)>& d
   for (;;) {
     if (done(screen())) return true;
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
-std::optional<int> TmuxSession::wait_for_exit(std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    std::string dead = pane_value("#{pane_dead}:#{pane_dead_status}");
-    if (dead.rfind("1:", 0) == 0 && dead.size() > 2) return std::atoi(dead.c_str() + 2);
-    std::ifstream recorded(status_file_);
-    int status = 0;
-    if (recorded >> status) return status;
-    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
     std::this_thread::sleep_for(20ms);
   }
 }

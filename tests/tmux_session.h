@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,8 +64,6 @@ class TmuxSession {
   // True once `text` shows on the screen, read row after row as one line (so it may wrap);
   // false after `timeout`.
   bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 20s);
-  // The exit status of the pane's command once it has ended, or nothing after `timeout`.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds timeout = 20s);
   // True once `done` holds for the screen; false after `timeout`.
   bool wait_until(const std::function<bool(const TerminalScreen&)>& done,
                   std::chrono::milliseconds timeout = 20s);
@@ -79,7 +76,6 @@ class TmuxSession {
   std::string tmux(std::vector<std::string> arguments, int* status = nullptr);
 
   std::string socket_;
-  std::string status_file_;
   int columns_;
 };
 
