@@ -227,7 +227,12 @@ class HostDos : public DosServices {
   std::string host_path(std::string_view dos_path) override {
     std::string_view name;
     const KnownDir* known = known_dir_of(dos_path, name);
-    if (known && known->listing->find(name)) return known->host_dir + std::string(name);
+    if (known && known->listing->find(name)) {
+      std::string path;
+      path.reserve(known->host_dir.size() + name.size() + 1);  // room for a line break after it
+      path.append(known->host_dir).append(name);
+      return path;
+    }
     DosPath parsed;
     if (!drives_.parse(dos_path, parsed)) return "";
     drives_.resolve_case(parsed, parsed.names.size());
