@@ -15,6 +15,8 @@
 namespace pwk {
 namespace {
 
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+
 constexpr std::string_view kPseudoTypes[] = {
     "autofs", "binfmt_misc", "bpf",        "cgroup",     "cgroup2",   "configfs", "debugfs",
     "devpts", "devtmpfs",    "efivarfs",   "fusectl",    "hugetlbfs", "mqueue",   "nsfs",
@@ -39,10 +41,8 @@ std::string unescape(std::string_view field) {
 
 class HostSearch : public DirectorySearch {
  public:
-  HostSearch(int dir_fd, uint8_t mask, std::vector<std::string_view> mount_names)
-      : listing_(std::make_shared<HostListing>()),
-        mask_(mask),
-        mount_names_(std::move(mount_names)) {
+  HostSearch(int dir_fd, uint8_t mask, const PseudoMounts& mounts, OpenAfterStatus& tally)
+      : listing_(std::make_shared<HostListing>()), mask_(mask), mounts_(mounts), tally_(tally) {
     listing_->fd = dir_fd;
   }
   ~HostSearch() override { finish(); }
@@ -74,13 +74,19 @@ class HostSearch : public DirectorySearch {
     return 0;
   }
 
-  std::shared_ptr<const HostListing> listing() const { return listing_; }
+  std::shared_ptr<HostListing> listing() const { return listing_; }
 
   uint16_t next(FoundEntry& entry) override {
     std::vector<Item>& items = listing_->items;
+    if (index_ < items.size()) {
+      Item& done = items[index_];
+      if (done.stated && done.type == DT_REG) tally_.note(done.opened);
+      release(done);
+    }
     while (++index_ < items.size()) {
       if (mask_delivers(mask_, base_attribute(items[index_]))) {
         entry.name.assign(name_of(items[index_]));
+        listing_->delivered = index_;
         return 0;
       }
     }
@@ -117,20 +123,53 @@ class HostSearch : public DirectorySearch {
 
   std::string_view name_of(const Item& item) const { return listing_->name_of(item); }
 
-  // Fetches the entry's own status (links not followed) once; false when it is gone.
+  // Fetches the entry's own status (links not followed) once; false when it is gone. While files
+  // are mostly read after their status, a file listed as regular is opened for it and held open
+  // when it is one: the status of the open file then also tells that what gets read is a
+  // regular file. Otherwise, or where it cannot be opened, the status of its name is taken.
   bool stat_of(Item& item) {
-    if (!item.stated) {
-      struct stat status;
-      if (listing_->fd < 0 || fstatat(listing_->fd, listing_->names.c_str() + item.offset, &status,
-                                      AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-        return false;
+    if (item.stated) return true;
+    if (listing_->fd < 0) return false;
+    const char* name = listing_->c_name(item);
+    struct stat status;
+    bool known = false;
+    if (item.type == DT_REG && tally_.likely()) {
+      int fd = openat(listing_->fd, name, kReadFlags | O_NOATIME);
+      if (fd < 0 && errno == EPERM) fd = openat(listing_->fd, name, kReadFlags);
+      if (fd >= 0) {
+        known = fstat(fd, &status) == 0;
+        if (known && S_ISREG(status.st_mode)) {
+          item.fd = fd;
+        } else {
+          close(fd);
+        }
       }
-      item.stated = true;
-      item.mode = status.st_mode;
-      item.size = status.st_size;
-      if (item.type == DT_UNKNOWN) item.type = IFTODT(status.st_mode);
     }
+    if (!known &&
+        fstatat(listing_->fd, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+      return false;
+    }
+    item.stated = true;
+    item.mode = status.st_mode;
+    item.size = status.st_size;
+    if (item.type == DT_UNKNOWN) item.type = IFTODT(status.st_mode);
     return true;
+  }
+
+  static void release(Item& item) {
+    if (item.fd >= 0) close(item.fd);
+    item.fd = -1;
+  }
+
+  // Whether the directory `name` is where a pseudo file system is mounted. The directory's own
+  // status is fetched only for a name that some mount point has.
+  bool is_mount_point(std::string_view name) {
+    if (!mounts_.has_name(name)) return false;
+    if (!dir_stated_) {
+      if (listing_->fd < 0 || fstat(listing_->fd, &dir_status_) != 0) return false;
+      dir_stated_ = true;
+    }
+    return mounts_.is_mount_point(dir_status_.st_dev, dir_status_.st_ino, name);
   }
 
   uint8_t base_attribute(Item& item) {
@@ -140,10 +179,7 @@ class HostSearch : public DirectorySearch {
     uint8_t attribute = 0;
     if (item.type == DT_DIR) {
       attribute = kDirectory;
-      if (!item.dots &&
-          std::find(mount_names_.begin(), mount_names_.end(), name) != mount_names_.end()) {
-        attribute |= kSystem;
-      }
+      if (!item.dots && is_mount_point(name)) attribute |= kSystem;
     } else if (item.type == DT_REG) {
       attribute = kArchive;
     } else {
@@ -156,22 +192,28 @@ class HostSearch : public DirectorySearch {
   }
 
   void finish() {
+    if (index_ < listing_->items.size()) release(listing_->items[index_]);
     if (listing_->fd >= 0) close(listing_->fd);
     listing_->fd = -1;
     std::string().swap(listing_->names);
     std::vector<Item>().swap(listing_->items);
     listing_->first_sorted = 0;
+    listing_->delivered = static_cast<std::size_t>(-1);
   }
 
   std::shared_ptr<HostListing> listing_;
   uint8_t mask_;
-  std::vector<std::string_view> mount_names_;
+  const PseudoMounts& mounts_;
+  OpenAfterStatus& tally_;
+  bool dir_stated_ = false;
+  struct stat dir_status_ {};
   std::size_t index_ = static_cast<std::size_t>(-1);
 };
 
 }  // namespace
 
-const HostListing::Item* HostListing::find(std::string_view name) const {
+HostListing::Item* HostListing::find(std::string_view name) {
+  if (delivered < items.size() && name_of(items[delivered]) == name) return &items[delivered];
   auto sorted = items.begin() + static_cast<std::ptrdiff_t>(first_sorted);
   auto at =
       std::lower_bound(sorted, items.end(), name,
@@ -209,21 +251,21 @@ void PseudoMounts::load(std::string_view mount_table) {
   }
 }
 
-std::vector<std::string_view> PseudoMounts::names_in(dev_t device, ino_t inode) const {
-  std::vector<std::string_view> names;
-  for (const Place& place : places_) {
-    if (place.device == device && place.inode == inode) names.push_back(place.name);
-  }
-  return names;
+bool PseudoMounts::has_name(std::string_view name) const {
+  return std::any_of(places_.begin(), places_.end(),
+                     [name](const Place& place) { return place.name == name; });
+}
+
+bool PseudoMounts::is_mount_point(dev_t device, ino_t inode, std::string_view name) const {
+  return std::any_of(places_.begin(), places_.end(), [&](const Place& place) {
+    return place.device == device && place.inode == inode && place.name == name;
+  });
 }
 
 uint16_t start_host_search(int dir_fd, bool with_dots, std::string_view pattern, uint8_t mask,
-                           const PseudoMounts& mounts, FoundEntry& entry,
-                           std::shared_ptr<const HostListing>& listing) {
-  struct stat status;
-  std::vector<std::string_view> mount_names;
-  if (fstat(dir_fd, &status) == 0) mount_names = mounts.names_in(status.st_dev, status.st_ino);
-  auto search = std::make_unique<HostSearch>(dir_fd, mask, std::move(mount_names));
+                           const PseudoMounts& mounts, OpenAfterStatus& tally, FoundEntry& entry,
+                           std::shared_ptr<HostListing>& listing) {
+  auto search = std::make_unique<HostSearch>(dir_fd, mask, mounts, tally);
   uint16_t status_code = search->read(with_dots, pattern);
   if (status_code == 0) status_code = search->next(entry);
   if (status_code == 0) {

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -22,8 +23,10 @@ class PseudoMounts {
   void load(std::string_view mount_table);
   // The mount points the table names, as host paths.
   const std::vector<std::string>& paths() const { return paths_; }
-  // The names of the mount points in the directory `dir` (a directory's device and inode).
-  std::vector<std::string_view> names_in(dev_t device, ino_t inode) const;
+  // Whether some mount point, in whatever directory, has the name `name`.
+  bool has_name(std::string_view name) const;
+  // Whether `name` in the directory of device `device` and inode `inode` is a mount point.
+  bool is_mount_point(dev_t device, ino_t inode, std::string_view name) const;
 
  private:
   struct Place {
@@ -33,6 +36,20 @@ class PseudoMounts {
   };
   std::vector<std::string> paths_;
   std::vector<Place> places_;
+};
+
+// Whether the regular files whose status the walk asks for have lately been opened for reading
+// next. While they mostly have, a search opens such a file to fetch its status and hands the
+// open file over, which spares a second lookup of its name; while they mostly have not, opening
+// would be the dearer way to the status.
+class OpenAfterStatus {
+ public:
+  bool likely() const { return score_ >= 0; }
+  void note(bool opened) { score_ = std::clamp(score_ + (opened ? 1 : -1), -kLimit, kLimit); }
+
+ private:
+  static constexpr int kLimit = 16;
+  int score_ = 0;
 };
 
 // What one directory search read: the entries in byte order of their names, and the directory
@@ -49,17 +66,23 @@ struct HostListing {
     uint8_t attribute = 0;  // directory, hidden, system, archive
     mode_t mode = 0;
     int64_t size = 0;
+    bool opened = false;  // opened for reading
+    // The regular file opened for its status, held until it is opened for reading or the
+    // search moves on.
+    int fd = -1;
   };
   int fd = -1;
   std::string names;  // every name of the directory, each closed by a zero byte
   std::vector<Item> items;
   std::size_t first_sorted = 0;  // "." and ".." stand before the sorted names
+  std::size_t delivered = static_cast<std::size_t>(-1);  // the item delivered last
 
   std::string_view name_of(const Item& item) const {
     return std::string_view(names).substr(item.offset, item.length);
   }
-  // The item of the listed name `name`, or null when the listing does not hold it.
-  const Item* find(std::string_view name) const;
+  // The item of the listed name `name`, or null when the listing does not hold it. The item
+  // delivered last is tried first.
+  Item* find(std::string_view name);
   // The item's name, zero-terminated.
   const char* c_name(const Item& item) const { return names.c_str() + item.offset; }
 };
@@ -68,9 +91,10 @@ struct HostListing {
 // entry that fits `pattern` and `mask` into `entry`: 0, or 18 when there is none. "." and ".."
 // come first when `with_dots`. Names holding a backslash cannot be written in a DOS path and are
 // left out. A host error while reading gives its DOS code. On 0, `listing` shares what the
-// search read.
+// search read. The search keeps `mounts` and `tally` for its lifetime, and notes in `tally`
+// whether each regular file whose status it fetched was marked opened in the listing.
 uint16_t start_host_search(int dir_fd, bool with_dots, std::string_view pattern, uint8_t mask,
-                           const PseudoMounts& mounts, FoundEntry& entry,
-                           std::shared_ptr<const HostListing>& listing);
+                           const PseudoMounts& mounts, OpenAfterStatus& tally, FoundEntry& entry,
+                           std::shared_ptr<HostListing>& listing);
 
 }  // namespace pwk

@@ -100,9 +100,9 @@ class HostDos : public DosServices {
       if (!drives_.ready(parsed.drive)) return fail(kErrorNotReady);
       return fail(error == ENOENT ? kErrorPathNotFound : dos_error(error));
     }
-    std::shared_ptr<const HostListing> listing;
+    std::shared_ptr<HostListing> listing;
     uint16_t status = start_host_search(fd, !parsed.names.empty(), split.pattern, attributes,
-                                        mounts_, entry, listing);
+                                        mounts_, open_after_status_, entry, listing);
     if (status != 0) return fail(status);
     remember_dir(split.dir, parsed, std::move(listing));
     return 0;
@@ -121,12 +121,17 @@ class HostDos : public DosServices {
   }
 
   int open_for_reading(std::string_view name, uint8_t) override {
-    // A file the directory search listed is opened in the directory it is listed in. What was
-    // opened is checked to be a regular file all the same: the entry may have been replaced by
-    // a device or a FIFO since it was listed.
+    // A file the directory search listed is opened in the directory it is listed in, or taken
+    // as the search opened it for its status. What was opened is checked to be a regular file
+    // all the same: the entry may have been replaced by a device or a FIFO since it was listed.
     std::string_view file;
     const KnownDir* known = known_dir_of(name, file);
-    const HostListing::Item* item = known ? known->listing->find(file) : nullptr;
+    HostListing::Item* item = known ? known->listing->find(file) : nullptr;
+    if (item) item->opened = true;
+    if (item && item->fd >= 0) {
+      handles_.push_back(std::exchange(item->fd, -1));
+      return handles_.back();
+    }
     if (item && known->listing->fd >= 0) {
       const int dir_fd = known->listing->fd;
       const char* listed = known->listing->c_name(*item);
@@ -222,7 +227,12 @@ class HostDos : public DosServices {
   std::string host_path(std::string_view dos_path) override {
     std::string_view name;
     const KnownDir* known = known_dir_of(dos_path, name);
-    if (known && known->listing->find(name)) return known->host_dir + std::string(name);
+    if (known && known->listing->find(name)) {
+      std::string path;
+      path.reserve(known->host_dir.size() + name.size() + 1);  // room for a line break after it
+      path.append(known->host_dir).append(name);
+      return path;
+    }
     DosPath parsed;
     if (!drives_.parse(dos_path, parsed)) return "";
     drives_.resolve_case(parsed, parsed.names.size());
@@ -238,14 +248,14 @@ class HostDos : public DosServices {
     int drive;
     std::string dos_dir;
     std::string host_dir;
-    std::shared_ptr<const HostListing> listing;
+    std::shared_ptr<HostListing> listing;
   };
 
   // Keeps the searched directory `dir` (the search path up to its pattern), resolved to
   // `parsed`, with the directories it lies in; the others are let go, so that what is kept
   // grows only with the depth of the directories searched.
   void remember_dir(std::string_view dir, const DosPath& parsed,
-                    std::shared_ptr<const HostListing> listing) {
+                    std::shared_ptr<HostListing> listing) {
     if (dir.size() >= 2 && dir[1] == ':') dir.remove_prefix(2);
     if (dir.empty() || (dir[0] != '\\' && dir[0] != '/')) return;
     while (!known_dirs_.empty() &&
@@ -269,10 +279,10 @@ class HostDos : public DosServices {
       drive = letter - 'A';
       path.remove_prefix(2);
     }
-    std::size_t cut = path.find_last_of("\\/");
-    if (path.empty() || cut == std::string_view::npos || (path[0] != '\\' && path[0] != '/')) {
-      return nullptr;
-    }
+    std::size_t cut = path.size();
+    while (cut > 0 && path[cut - 1] != '\\' && path[cut - 1] != '/') --cut;
+    if (cut == 0 || (path[0] != '\\' && path[0] != '/')) return nullptr;
+    --cut;
     name = path.substr(cut + 1);
     if (name.empty() || name == "." || name == "..") return nullptr;
     std::string_view dir = path.substr(0, cut + 1);
@@ -311,6 +321,7 @@ class HostDos : public DosServices {
 
   HostDrives drives_;
   PseudoMounts mounts_;
+  OpenAfterStatus open_after_status_;
   char** envp_;
   std::string command_tail_;
   std::vector<int> handles_;

@@ -345,6 +345,8 @@ TEST_F(HostDosTest, ProcessArgumentsEnvironmentAndFlags) {
 
 TEST_F(HostDosTest, PseudoFileSystemMountPointsAreSystem) {
   if (!fs::exists("/proc/self")) GTEST_SKIP() << "no /proc here";
+  fs::create_directory(root / "proc");  // the name of a mount point, but no mount point here
+  EXPECT_EQ(listing(*dos, "T:\\proc", 0x32), std::vector<std::string>{"proc"});
   dos = start({});
   FoundEntry entry;
   ASSERT_EQ(dos->find_first("C:\\PROC", 0x37, entry), 0);
@@ -375,6 +377,67 @@ TEST_F(HostDosTest, AnEntryReplacedAfterTheListingIsRefused) {
   ASSERT_EQ(mkfifo((root / "swap.txt").c_str(), 0644), 0);
   EXPECT_EQ(dos->open_for_reading("T:\\swap.txt", 0x40), -1);
   EXPECT_EQ(dos->file_status(), kErrorAccessDenied);
+}
+
+}  // namespace
+}  // namespace pwk
+
+namespace pwk {
+namespace {
+
+int open_descriptors() {
+  return static_cast<int>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// The search may open a regular file to fetch its status and hand it over when the file is
+// opened next. Sizes and contents come out the same whether files whose status was fetched go on
+// to be read or not, and no file is left open once the search is over.
+TEST_F(HostDosTest, StatusAndContentsAgreeWhetherFilesAreReadAfterTheirStatusOrNot) {
+  fs::create_directory(root / "many");
+  for (int i = 0; i < 40; ++i)
+    write(root / "many" / ("f" + std::to_string(10 + i)), std::string(i, 'x'));
+  const int before = open_descriptors();
+  // Passes that read every file, none, then every second one.
+  for (int every : {1, 0, 2, 1}) {
+    FoundEntry entry;
+    int i = 0;
+    for (uint16_t s = dos->find_first("T:\\MANY\\*.*", 0x32, entry); s == 0; s = find_next(entry)) {
+      if (entry.name[0] != 'f') continue;
+      const int length = std::stoi(entry.name.substr(1)) - 10;
+      EXPECT_EQ(entry.attribute(kReadOnly), 0) << entry.name;
+      EXPECT_EQ(entry.size(), length) << entry.name;
+      if (every != 0 && i++ % every == 0) {
+        int handle = dos->open_for_reading("T:\\MANY\\" + entry.name, 0x40);
+        ASSERT_GE(handle, 0) << entry.name;
+        uint8_t text[64];
+        EXPECT_EQ(dos->read_block(handle, text, sizeof text), static_cast<uint32_t>(length));
+        dos->close_file(handle);
+        EXPECT_EQ(dos->file_status(), 0);
+      }
+    }
+    EXPECT_EQ(open_descriptors(), before) << "pass reading every " << every;
+  }
+}
+
+// A file replaced by a FIFO after its status was fetched is either refused or read as the
+// regular file it was; the FIFO is never read.
+TEST_F(HostDosTest, AnEntryReplacedAfterItsStatusIsNeverReadAsAFifo) {
+  write(root / "swap.txt", "cash");
+  FoundEntry entry;
+  ASSERT_EQ(dos->find_first("T:\\SWAP.TXT", 0x32, entry), 0);
+  ASSERT_EQ(entry.size(), 4);
+  fs::remove(root / "swap.txt");
+  ASSERT_EQ(mkfifo((root / "swap.txt").c_str(), 0644), 0);
+  int handle = dos->open_for_reading("T:\\swap.txt", 0x40);
+  if (handle < 0) {
+    EXPECT_EQ(dos->file_status(), kErrorAccessDenied);
+  } else {
+    uint8_t text[8];
+    EXPECT_EQ(dos->read_block(handle, text, sizeof text), 4u);
+    EXPECT_EQ(std::string(text, text + 4), "cash");
+    dos->close_file(handle);
+  }
 }
 
 }  // namespace

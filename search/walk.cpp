@@ -21,8 +21,11 @@ bool is_dot_entry(const std::string& name) {
   return name == "." || name == "..";
 }
 
+// The line is built in the same text for every hit, so that listing a hit allocates nothing once
+// the text has grown to the longest line.
 void report_hit(const std::string& directory, const std::string& name) {
-  std::string line(run_state.drive_spec.view());
+  static std::string line;
+  line.assign(run_state.drive_spec.view());
   line += directory;
   line += name;
   run_state.nothing_found = false;
