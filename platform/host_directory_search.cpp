@@ -41,8 +41,8 @@ std::string unescape(std::string_view field) {
 
 class HostSearch : public DirectorySearch {
  public:
-  HostSearch(int dir_fd, uint8_t mask, const PseudoMounts& mounts, OpenAfterStatus& tally)
-      : listing_(std::make_shared<HostListing>()), mask_(mask), mounts_(mounts), tally_(tally) {
+  HostSearch(int dir_fd, uint8_t mask, const PseudoMounts& mounts)
+      : listing_(std::make_shared<HostListing>()), mask_(mask), mounts_(mounts) {
     listing_->fd = dir_fd;
   }
   ~HostSearch() override { finish(); }
@@ -78,11 +78,6 @@ class HostSearch : public DirectorySearch {
 
   uint16_t next(FoundEntry& entry) override {
     std::vector<Item>& items = listing_->items;
-    if (index_ < items.size()) {
-      Item& done = items[index_];
-      if (done.stated && done.type == DT_REG) tally_.note(done.opened);
-      release(done);
-    }
     while (++index_ < items.size()) {
       if (mask_delivers(mask_, base_attribute(items[index_]))) {
         entry.name.assign(name_of(items[index_]));
@@ -123,30 +118,14 @@ class HostSearch : public DirectorySearch {
 
   std::string_view name_of(const Item& item) const { return listing_->name_of(item); }
 
-  // Fetches the entry's own status (links not followed) once; false when it is gone. While files
-  // are mostly read after their status, a file listed as regular is opened for it and held open
-  // when it is one: the status of the open file then also tells that what gets read is a
-  // regular file. Otherwise, or where it cannot be opened, the status of its name is taken.
+  // Fetches the entry's own status (links not followed) once; false when it is gone. Only the
+  // name's status: a file is opened by the keyword scan alone, after every other test passed.
   bool stat_of(Item& item) {
     if (item.stated) return true;
     if (listing_->fd < 0) return false;
-    const char* name = listing_->c_name(item);
     struct stat status;
-    bool known = false;
-    if (item.type == DT_REG && tally_.likely()) {
-      int fd = openat(listing_->fd, name, kReadFlags | O_NOATIME);
-      if (fd < 0 && errno == EPERM) fd = openat(listing_->fd, name, kReadFlags);
-      if (fd >= 0) {
-        known = fstat(fd, &status) == 0;
-        if (known && S_ISREG(status.st_mode)) {
-          item.fd = fd;
-        } else {
-          close(fd);
-        }
-      }
-    }
-    if (!known &&
-        fstatat(listing_->fd, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    if (fstatat(listing_->fd, listing_->c_name(item), &status,
+                AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
       return false;
     }
     item.stated = true;
@@ -154,11 +133,6 @@ class HostSearch : public DirectorySearch {
     item.size = status.st_size;
     if (item.type == DT_UNKNOWN) item.type = IFTODT(status.st_mode);
     return true;
-  }
-
-  static void release(Item& item) {
-    if (item.fd >= 0) close(item.fd);
-    item.fd = -1;
   }
 
   // Whether the directory `name` is where a pseudo file system is mounted. The directory's own
@@ -192,7 +166,6 @@ class HostSearch : public DirectorySearch {
   }
 
   void finish() {
-    if (index_ < listing_->items.size()) release(listing_->items[index_]);
     if (listing_->fd >= 0) close(listing_->fd);
     listing_->fd = -1;
     std::string().swap(listing_->names);
@@ -204,7 +177,6 @@ class HostSearch : public DirectorySearch {
   std::shared_ptr<HostListing> listing_;
   uint8_t mask_;
   const PseudoMounts& mounts_;
-  OpenAfterStatus& tally_;
   bool dir_stated_ = false;
   struct stat dir_status_ {};
   std::size_t index_ = static_cast<std::size_t>(-1);
@@ -263,9 +235,9 @@ bool PseudoMounts::is_mount_point(dev_t device, ino_t inode, std::string_view na
 }
 
 uint16_t start_host_search(int dir_fd, bool with_dots, std::string_view pattern, uint8_t mask,
-                           const PseudoMounts& mounts, OpenAfterStatus& tally, FoundEntry& entry,
+                           const PseudoMounts& mounts, FoundEntry& entry,
                            std::shared_ptr<HostListing>& listing) {
-  auto search = std::make_unique<HostSearch>(dir_fd, mask, mounts, tally);
+  auto search = std::make_unique<HostSearch>(dir_fd, mask, mounts);
   uint16_t status_code = search->read(with_dots, pattern);
   if (status_code == 0) status_code = search->next(entry);
   if (status_code == 0) {

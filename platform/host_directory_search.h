@@ -4,7 +4,6 @@
 
 #include <sys/types.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,20 +37,6 @@ class PseudoMounts {
   std::vector<Place> places_;
 };
 
-// Whether the regular files whose status the walk asks for have lately been opened for reading
-// next. While they mostly have, a search opens such a file to fetch its status and hands the
-// open file over, which spares a second lookup of its name; while they mostly have not, opening
-// would be the dearer way to the status.
-class OpenAfterStatus {
- public:
-  bool likely() const { return score_ >= 0; }
-  void note(bool opened) { score_ = std::clamp(score_ + (opened ? 1 : -1), -kLimit, kLimit); }
-
- private:
-  static constexpr int kLimit = 16;
-  int score_ = 0;
-};
-
 // What one directory search read: the entries in byte order of their names, and the directory
 // itself, open while the search goes on. Both are let go when the search has delivered its last
 // entry.
@@ -66,10 +51,6 @@ struct HostListing {
     uint8_t attribute = 0;  // directory, hidden, system, archive
     mode_t mode = 0;
     int64_t size = 0;
-    bool opened = false;  // opened for reading
-    // The regular file opened for its status, held until it is opened for reading or the
-    // search moves on.
-    int fd = -1;
   };
   int fd = -1;
   std::string names;  // every name of the directory, each closed by a zero byte
@@ -91,10 +72,9 @@ struct HostListing {
 // entry that fits `pattern` and `mask` into `entry`: 0, or 18 when there is none. "." and ".."
 // come first when `with_dots`. Names holding a backslash cannot be written in a DOS path and are
 // left out. A host error while reading gives its DOS code. On 0, `listing` shares what the
-// search read. The search keeps `mounts` and `tally` for its lifetime, and notes in `tally`
-// whether each regular file whose status it fetched was marked opened in the listing.
+// search read. The search keeps `mounts` for its lifetime.
 uint16_t start_host_search(int dir_fd, bool with_dots, std::string_view pattern, uint8_t mask,
-                           const PseudoMounts& mounts, OpenAfterStatus& tally, FoundEntry& entry,
+                           const PseudoMounts& mounts, FoundEntry& entry,
                            std::shared_ptr<HostListing>& listing);
 
 }  // namespace pwk

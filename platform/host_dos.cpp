@@ -102,7 +102,7 @@ class HostDos : public DosServices {
     }
     std::shared_ptr<HostListing> listing;
     uint16_t status = start_host_search(fd, !parsed.names.empty(), split.pattern, attributes,
-                                        mounts_, open_after_status_, entry, listing);
+                                        mounts_, entry, listing);
     if (status != 0) return fail(status);
     remember_dir(split.dir, parsed, std::move(listing));
     return 0;
@@ -121,17 +121,12 @@ class HostDos : public DosServices {
   }
 
   int open_for_reading(std::string_view name, uint8_t) override {
-    // A file the directory search listed is opened in the directory it is listed in, or taken
-    // as the search opened it for its status. What was opened is checked to be a regular file
-    // all the same: the entry may have been replaced by a device or a FIFO since it was listed.
+    // A file the directory search listed is opened in the directory it is listed in. What was
+    // opened is checked to be a regular file all the same: the entry may have been replaced by
+    // a device or a FIFO since it was listed.
     std::string_view file;
     const KnownDir* known = known_dir_of(name, file);
-    HostListing::Item* item = known ? known->listing->find(file) : nullptr;
-    if (item) item->opened = true;
-    if (item && item->fd >= 0) {
-      handles_.push_back(std::exchange(item->fd, -1));
-      return handles_.back();
-    }
+    const HostListing::Item* item = known ? known->listing->find(file) : nullptr;
     if (item && known->listing->fd >= 0) {
       const int dir_fd = known->listing->fd;
       const char* listed = known->listing->c_name(*item);
@@ -321,7 +316,6 @@ class HostDos : public DosServices {
 
   HostDrives drives_;
   PseudoMounts mounts_;
-  OpenAfterStatus open_after_status_;
   char** envp_;
   std::string command_tail_;
   std::vector<int> handles_;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +189,42 @@ TEST(PlainOutputOnARealTree, AgreesWithGrepAndFind) {
   std::sort(ours.begin(), ours.end());
   std::sort(theirs.begin(), theirs.end());
   EXPECT_EQ(ours, theirs);
+}
+
+}  // namespace
+}  // namespace pwk
+
+namespace pwk {
+namespace {
+
+// The keyword search opens a file only for its scan, after every other test has passed: not a
+// read-only file, not one shorter than the keyword, not one whose extension PWK excludes, not
+// one the mask rejects. Watched with inotify, which reports every open in the folder.
+TEST_F(PlainOutput, OnlyFilesThatPassEveryOtherTestAreOpened) {
+  const fs::path dir = tree_ / "watched";
+  fs::create_directories(dir);
+  std::ofstream(dir / "EXCLUDED.TXT") << "cash";
+  std::ofstream(dir / "SHORT.DAT") << "cas";
+  std::ofstream(dir / "LOCKED.DAT") << "cash";
+  fs::permissions(dir / "LOCKED.DAT", fs::perms::owner_read | fs::perms::group_read);
+  std::ofstream(dir / "OTHER.BIN") << "cash";
+  std::ofstream(dir / "SCANNED.DAT") << "cash";
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.c_str(), IN_OPEN), 0);
+  ShellRun run = run_shell("PWK=TXT " + pwk(tree_, "\"K:\\\\WATCHED\\\\*.DAT\" /cash"));
+  EXPECT_EQ(run.out, (dir / "SCANNED.DAT").string() + "\n");
+  std::vector<std::string> opened;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      auto* event = reinterpret_cast<inotify_event*>(events + at);
+      if (event->len > 0) opened.emplace_back(event->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  close(watch);
+  EXPECT_EQ(opened, std::vector<std::string>{"SCANNED.DAT"});
 }
 
 }  // namespace
