@@ -1,4 +1,4 @@
-// The command line: the file specification, the keyword and the search drive.
+// The command line: the file pattern, the keyword and the search drive.
 #pragma once
 
 #include "app/bounded_string.h"

@@ -51,7 +51,7 @@ Outcome run_with(std::string_view params, std::string_view typed = "") {
           trimmed(screen_text_at(s, 51, 5, 20)), whole_screen(s)};
 }
 
-TEST(CommandLine, ParameterListsGiveTheirDriveSpecificationAndKeyword) {
+TEST(CommandLine, ParameterListsGiveTheirDrivePatternAndKeyword) {
   struct Case {
     std::string params, drive, file_spec, keyword;
   };

@@ -116,7 +116,7 @@ TEST(Mask, WorkedExamples) {
 
 TEST(Mask, EdgeCases) {
   const std::vector<MaskCase> cases = {
-      // A specification ending in a backslash leaves an empty mask: every name.
+      // A pattern ending in a backslash leaves an empty mask: every name.
       {"", "", true, "", "", {"A", "README.TXT", "Some long name.html"}, {}},
       // Twelve characters are more than an 8.3 name holds without its dot; a long name can.
       {"ABCDEFGHIJKL",

@@ -34,8 +34,8 @@ class WalkTest : public ::testing::Test {
     install_console(&console);
     install_dos(&dos);
   }
-  std::vector<std::string> search(std::string_view spec, std::string_view keyword = "") {
-    BoundedString<255> file_spec(spec);
+  std::vector<std::string> search(std::string_view pattern, std::string_view keyword = "") {
+    BoundedString<255> file_spec(pattern);
     run_search(file_spec, BoundedString<16>(keyword));
     return sink.lines;
   }
@@ -83,7 +83,7 @@ TEST_F(WalkTest, SizeTestUsesTheWholeSizeOfAHugeFile) {
   EXPECT_THAT(search("\\*.*", "cash"), ElementsAre("c:\\HUGE.BIN"));
 }
 
-TEST_F(WalkTest, SearchStartsAtTheDirectoryOfTheSpecification) {
+TEST_F(WalkTest, SearchStartsAtTheDirectoryOfThePattern) {
   dos.add_file("C:\\TOP.TXT");
   dos.add_file("C:\\DOCS\\IN.TXT");
   dos.add_file("C:\\DOCS\\SUB\\DEEP.TXT");

@@ -106,8 +106,8 @@ TEST_F(PlainOutput, HitsAreHostPathsInTheOrderOfTheScreen) {
   std::vector<char*> envp;
   for (std::string& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string program = "pwk", spec = "K:*.*", word = "/cash";
-  char* argv[] = {program.data(), spec.data(), word.data(), nullptr};
+  std::string program = "pwk", pattern = "K:*.*", word = "/cash";
+  char* argv[] = {program.data(), pattern.data(), word.data(), nullptr};
   std::unique_ptr<DosServices> dos = open_host_dos(3, argv, envp.data());
   HeadlessConsole console;
   console.press(' ');

@@ -377,15 +377,15 @@ TEST_F(PanelTest, WideAndRejectedDiskFiguresTakeTheRoomTheyNeed) {
             " " + kSignOff);
 }
 
-TEST_F(PanelTest, LongFileSpecWrapsInsideTheMainInnerArea) {
-  std::string spec = "\\";
-  while (spec.size() < 100) spec += "LONGNAME\\";
-  spec.resize(100);
+TEST_F(PanelTest, LongFilePatternWrapsInsideTheMainInnerArea) {
+  std::string pattern = "\\";
+  while (pattern.size() < 100) pattern += "LONGNAME\\";
+  pattern.resize(100);
   draw_main_screen();
-  show_search_info(BoundedString<255>(spec), BoundedString<16>("AB"));
+  show_search_info(BoundedString<255>(pattern), BoundedString<16>("AB"));
   const ScreenImage& s = screen_image();
-  EXPECT_EQ(screen_text_at(s, 19, 7, 58), spec.substr(0, 58));  // up to column 76
-  EXPECT_EQ(screen_text_at(s, 5, 8, 42), spec.substr(58));
+  EXPECT_EQ(screen_text_at(s, 19, 7, 58), pattern.substr(0, 58));  // up to column 76
+  EXPECT_EQ(screen_text_at(s, 5, 8, 42), pattern.substr(58));
   EXPECT_EQ(screen_cell(76, 7).attribute, 0x1A);
   EXPECT_EQ(screen_cell(5, 8).attribute, 0x1A);
   EXPECT_EQ(screen_cell(47, 8), (Cell{' ', 0x13}));
