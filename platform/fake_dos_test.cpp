@@ -6,18 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/dos_testing.h"
+
 namespace pwk {
 namespace {
-
-std::vector<std::string> list(FakeDos& dos, std::string_view path, uint8_t mask) {
-  std::vector<std::string> names;
-  FoundEntry entry;
-  for (uint16_t status = dos.find_first(path, mask, entry); status == 0;
-       status = find_next(entry)) {
-    names.push_back(entry.name);
-  }
-  return names;
-}
 
 class FakeDosTest : public ::testing::Test {
  protected:
@@ -37,14 +29,15 @@ class FakeDosTest : public ::testing::Test {
 };
 
 TEST_F(FakeDosTest, MaskDeliversInByteOrderWithDotsInSubdirectories) {
-  EXPECT_EQ(list(dos, "\\WORK\\*.*", 0x37),
+  EXPECT_EQ(listing(dos, "\\WORK\\*.*", 0x37),
             (std::vector<std::string>{".", "..", ".hidden", "IO.SYS", "LOCKED.DOC", "PROC",
                                       "REPORT.TXT", "SUB"}));
-  EXPECT_EQ(list(dos, "\\WORK\\*.*", 0x32),
+  EXPECT_EQ(listing(dos, "\\WORK\\*.*", 0x32),
             (std::vector<std::string>{".", "..", ".hidden", "LOCKED.DOC", "REPORT.TXT", "SUB"}));
-  EXPECT_EQ(list(dos, "\\WORK\\*.*", 0x00), (std::vector<std::string>{"LOCKED.DOC", "REPORT.TXT"}));
-  EXPECT_EQ(list(dos, "C:\\*.*", 0x37), (std::vector<std::string>{"ROOT.TXT", "WORK"}));
-  EXPECT_EQ(list(dos, "\\work\\r*.t?t", 0x37), (std::vector<std::string>{"REPORT.TXT"}));
+  EXPECT_EQ(listing(dos, "\\WORK\\*.*", 0x00),
+            (std::vector<std::string>{"LOCKED.DOC", "REPORT.TXT"}));
+  EXPECT_EQ(listing(dos, "C:\\*.*", 0x37), (std::vector<std::string>{"ROOT.TXT", "WORK"}));
+  EXPECT_EQ(listing(dos, "\\work\\r*.t?t", 0x37), (std::vector<std::string>{"REPORT.TXT"}));
 }
 
 TEST_F(FakeDosTest, EntriesCarryAttributesAndSizes) {

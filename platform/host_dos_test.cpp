@@ -15,21 +15,12 @@
 #include <map>
 
 #include "platform/dos_path.h"
+#include "platform/dos_testing.h"
 
 namespace pwk {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> listing(DosServices& dos, std::string_view path, uint8_t mask) {
-  std::vector<std::string> names;
-  FoundEntry entry;
-  for (uint16_t status = dos.find_first(path, mask, entry); status == 0;
-       status = find_next(entry)) {
-    names.push_back(entry.name);
-  }
-  return names;
-}
 
 // An environment and argument list for open_host_dos.
 struct Process {
