@@ -3,7 +3,6 @@
 
 #include <immintrin.h>
 
-#include "app/run_state.h"
 #include "search/window_scan.h"
 
 namespace pwk {
@@ -60,45 +59,82 @@ bool filter_sse2(const BoundedString<16>& keyword, const uint8_t* buffer, int32_
   return false;
 }
 
+// A probe as four vectors: every lane holds the probe's fold, or its wanted byte.
+struct WideProbe {
+  __m256i fold, want;
+};
+
+// The lanes of the 32 bytes at `at` that fit the probe, as 0xFF.
+__attribute__((target("avx2"))) inline __m256i fits_avx2(const uint8_t* at,
+                                                         const WideProbe& probe) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  return _mm256_cmpeq_epi8(_mm256_or_si256(bytes, probe.fold), probe.want);
+}
+
+// Two vectors of window starts per round: one test of both masks for the common case of no
+// candidate at all.
 __attribute__((target("avx2"))) bool filter_avx2(const BoundedString<16>& keyword,
                                                  const uint8_t* buffer, int32_t last,
                                                  const Probe& one, const Probe& two,
                                                  int32_t& start) {
-  const __m256i fold_one = _mm256_set1_epi8(one.fold), want_one = _mm256_set1_epi8(one.want);
-  const __m256i fold_two = _mm256_set1_epi8(two.fold), want_two = _mm256_set1_epi8(two.want);
-  for (; start + 31 <= last; start += 32) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + start + one.at));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(buffer + start + two.at));
-    auto mask = static_cast<uint32_t>(_mm256_movemask_epi8(
-        _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_or_si256(a, fold_one), want_one),
-                         _mm256_cmpeq_epi8(_mm256_or_si256(b, fold_two), want_two))));
+  const WideProbe wide_one{_mm256_set1_epi8(one.fold), _mm256_set1_epi8(one.want)};
+  const WideProbe wide_two{_mm256_set1_epi8(two.fold), _mm256_set1_epi8(two.want)};
+  const uint8_t* const at_one = buffer + one.at;
+  const uint8_t* const at_two = buffer + two.at;
+  auto candidates = [&](int32_t from) __attribute__((target("avx2"))) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(
+        _mm256_and_si256(fits_avx2(at_one + from, wide_one), fits_avx2(at_two + from, wide_two))));
+  };
+  int32_t from = start;
+  for (; from + 63 <= last; from += 64) {
+    uint64_t mask = candidates(from) | static_cast<uint64_t>(candidates(from + 32)) << 32;
     for (; mask != 0; mask &= mask - 1) {
-      if (window_holds_keyword(keyword, buffer + start + __builtin_ctz(mask))) return true;
+      if (window_holds_keyword(keyword, buffer + from + __builtin_ctzll(mask))) return true;
     }
   }
+  for (; from + 31 <= last; from += 32) {
+    for (uint32_t mask = candidates(from); mask != 0; mask &= mask - 1) {
+      if (window_holds_keyword(keyword, buffer + from + __builtin_ctz(mask))) return true;
+    }
+  }
+  start = from;
   return false;
 }
 
 const bool has_avx2 = __builtin_cpu_supports("avx2");
 
+// The rarest position, then the rarest of the others; the earlier one on a tie. Chosen once for
+// each keyword, not for every block.
+void choose_probes(const BoundedString<16>& keyword, Probe& one, Probe& two) {
+  static BoundedString<16> chosen_for;
+  static Probe chosen_one, chosen_two;
+  if (chosen_for.empty() || !(chosen_for == keyword.view())) {
+    const auto key_len = static_cast<int32_t>(keyword.size());
+    auto commonness_at = [&keyword](int32_t i) {
+      return commonness(static_cast<uint8_t>(keyword[static_cast<std::size_t>(i)]));
+    };
+    int32_t rarest = 0;
+    for (int32_t i = 1; i < key_len; ++i) {
+      if (commonness_at(i) < commonness_at(rarest)) rarest = i;
+    }
+    int32_t second = rarest == 0 ? 1 : 0;
+    for (int32_t i = second + 1; i < key_len; ++i) {
+      if (i != rarest && commonness_at(i) < commonness_at(second)) second = i;
+    }
+    chosen_one = probe_at(keyword, rarest);
+    chosen_two = probe_at(keyword, second);
+    chosen_for = keyword;
+  }
+  one = chosen_one;
+  two = chosen_two;
+}
+
 }  // namespace
 
 bool candidate_scan(const BoundedString<16>& keyword, const uint8_t* buffer,
                     int32_t last_window_start) {
-  const auto key_len = static_cast<int32_t>(run_state.key_len);
-  // The rarest position, then the rarest of the others; the earlier one on a tie.
-  auto commonness_at = [&keyword](int32_t i) {
-    return commonness(static_cast<uint8_t>(keyword[static_cast<std::size_t>(i)]));
-  };
-  int32_t rarest = 0;
-  for (int32_t i = 1; i < key_len; ++i) {
-    if (commonness_at(i) < commonness_at(rarest)) rarest = i;
-  }
-  int32_t second = rarest == 0 ? 1 : 0;
-  for (int32_t i = second + 1; i < key_len; ++i) {
-    if (i != rarest && commonness_at(i) < commonness_at(second)) second = i;
-  }
-  const Probe one = probe_at(keyword, rarest), two = probe_at(keyword, second);
+  Probe one, two;
+  choose_probes(keyword, one, two);
 
   // The vector loads end at or before the last window's last byte.
   int32_t start = 0;
