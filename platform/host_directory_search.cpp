@@ -68,7 +68,10 @@ class HostSearch : public DirectorySearch {
       }
     }
     std::sort(items.begin() + static_cast<std::ptrdiff_t>(listing_->first_sorted), items.end(),
-              [this](const Item& a, const Item& b) { return name_of(a) < name_of(b); });
+              [this](const Item& a, const Item& b) {
+                if (a.order_key != b.order_key) return a.order_key < b.order_key;
+                return name_of(a) < name_of(b);
+              });
     return 0;
   }
 
@@ -108,8 +111,12 @@ class HostSearch : public DirectorySearch {
 
   void add(std::string_view name, uint8_t type, bool dots) {
     std::string& names = listing_->names;
-    listing_->items.push_back(
-        {static_cast<uint32_t>(names.size()), static_cast<uint32_t>(name.size()), type, dots});
+    uint64_t order_key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      order_key = order_key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+    }
+    listing_->items.push_back({order_key, static_cast<uint32_t>(names.size()),
+                               static_cast<uint32_t>(name.size()), type, dots});
     names.append(name);
     names += '\0';
   }

@@ -42,6 +42,7 @@ class PseudoMounts {
 // entry.
 struct HostListing {
   struct Item {
+    uint64_t order_key;  // the name's first 8 bytes, big-endian: most names sort by it alone
     uint32_t offset;
     uint32_t length;
     uint8_t type;  // DT_ of the listing, filled from the status when the listing has none

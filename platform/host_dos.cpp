@@ -2,6 +2,7 @@
 // read-only files and the process's arguments and environment.
 #include "platform/host_dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -90,6 +91,8 @@ class HostDos : public DosServices {
   uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override {
     entry.search.reset();
     SearchPath split = split_search_path(path);
+    uint16_t status;
+    if (find_first_in_listed_dir(split, attributes, entry, status)) return status;
     DosPath parsed;
     if (!drives_.parse(split.dir, parsed)) return fail(kErrorPathNotFound);
     bool missing_dir;
@@ -101,8 +104,8 @@ class HostDos : public DosServices {
       return fail(error == ENOENT ? kErrorPathNotFound : dos_error(error));
     }
     std::shared_ptr<HostListing> listing;
-    uint16_t status = start_host_search(fd, !parsed.names.empty(), split.pattern, attributes,
-                                        mounts_, entry, listing);
+    status = start_host_search(fd, !parsed.names.empty(), split.pattern, attributes, mounts_, entry,
+                               listing);
     if (status != 0) return fail(status);
     remember_dir(split.dir, parsed, std::move(listing));
     return 0;
@@ -251,17 +254,23 @@ class HostDos : public DosServices {
   // grows only with the depth of the directories searched.
   void remember_dir(std::string_view dir, const DosPath& parsed,
                     std::shared_ptr<HostListing> listing) {
+    std::string host_dir = drives_.host_path(parsed, parsed.names.size());
+    if (host_dir.back() != '/') host_dir += '/';
+    keep_dir(parsed.drive, dir, std::move(host_dir), std::move(listing));
+  }
+
+  // Keeps `dir` (a search path up to its pattern) on `drive`, with its host path `host_dir`
+  // (closed by "/") and its listing.
+  void keep_dir(int drive, std::string_view dir, std::string host_dir,
+                std::shared_ptr<HostListing> listing) {
     if (dir.size() >= 2 && dir[1] == ':') dir.remove_prefix(2);
     if (dir.empty() || (dir[0] != '\\' && dir[0] != '/')) return;
     while (!known_dirs_.empty() &&
-           (known_dirs_.back().drive != parsed.drive ||
-            !dir.starts_with(known_dirs_.back().dos_dir) || dir == known_dirs_.back().dos_dir)) {
+           (known_dirs_.back().drive != drive || !dir.starts_with(known_dirs_.back().dos_dir) ||
+            dir == known_dirs_.back().dos_dir)) {
       known_dirs_.pop_back();
     }
-    std::string host_dir = drives_.host_path(parsed, parsed.names.size());
-    if (host_dir.back() != '/') host_dir += '/';
-    known_dirs_.push_back(
-        {parsed.drive, std::string(dir), std::move(host_dir), std::move(listing)});
+    known_dirs_.push_back({drive, std::string(dir), std::move(host_dir), std::move(listing)});
   }
 
   // The kept directory that `path` names a file in, with that file's name in `name`; null when
@@ -285,6 +294,36 @@ class HostDos : public DosServices {
       if (known->drive == drive && known->dos_dir == dir) return &*known;
     }
     return nullptr;
+  }
+
+  // The search of a directory that a kept directory's listing holds, the way the walk goes down
+  // the tree: opened in the directory it is listed in, which spares the host resolving its
+  // whole path again. False, with nothing done, when the directory is not such a one or cannot
+  // be opened that way; the search then takes the directory's full path.
+  bool find_first_in_listed_dir(const SearchPath& split, uint8_t attributes, FoundEntry& entry,
+                                uint16_t& status) {
+    std::string_view dir = split.dir;
+    if (dir.empty() || (dir.back() != '\\' && dir.back() != '/')) return false;
+    std::string_view name;
+    const KnownDir* parent = known_dir_of(dir.substr(0, dir.size() - 1), name);
+    if (!parent || parent->listing->fd < 0) return false;
+    const HostListing::Item* item = parent->listing->find(name);
+    if (!item || item->type != DT_DIR) return false;
+    int fd = openat(parent->listing->fd, parent->listing->c_name(*item),
+                    O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    const int drive = parent->drive;
+    std::string host_dir;
+    host_dir.reserve(parent->host_dir.size() + name.size() + 1);
+    host_dir.append(parent->host_dir).append(name) += '/';
+    std::shared_ptr<HostListing> listing;
+    status = start_host_search(fd, true, split.pattern, attributes, mounts_, entry, listing);
+    if (status != 0) {
+      fail(status);
+      return true;
+    }
+    keep_dir(drive, dir, std::move(host_dir), std::move(listing));
+    return true;
   }
 
   // Takes `fd` as an open file when it is a regular file.

@@ -347,12 +347,6 @@ TEST_F(HostDosTest, PseudoFileSystemMountPointsAreSystem) {
   EXPECT_EQ(entry.attribute(0xFF), kDirectory);
 }
 
-}  // namespace
-}  // namespace pwk
-
-namespace pwk {
-namespace {
-
 // An entry listed as a regular file and replaced by a FIFO before it is opened is refused
 // without blocking and without being read.
 TEST_F(HostDosTest, AnEntryReplacedAfterTheListingIsRefused) {
@@ -370,20 +364,13 @@ TEST_F(HostDosTest, AnEntryReplacedAfterTheListingIsRefused) {
   EXPECT_EQ(dos->file_status(), kErrorAccessDenied);
 }
 
-}  // namespace
-}  // namespace pwk
-
-namespace pwk {
-namespace {
-
 int open_descriptors() {
   return static_cast<int>(
       std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
 }
 
-// The search may open a regular file to fetch its status and hand it over when the file is
-// opened next. Sizes and contents come out the same whether files whose status was fetched go on
-// to be read or not, and no file is left open once the search is over.
+// Sizes and contents come out the same whether the files whose status was fetched go on to be
+// read or not, and no file is left open once the search is over.
 TEST_F(HostDosTest, StatusAndContentsAgreeWhetherFilesAreReadAfterTheirStatusOrNot) {
   fs::create_directory(root / "many");
   for (int i = 0; i < 40; ++i)
@@ -411,8 +398,31 @@ TEST_F(HostDosTest, StatusAndContentsAgreeWhetherFilesAreReadAfterTheirStatusOrN
   }
 }
 
-// A file replaced by a FIFO after its status was fetched is either refused or read as the
-// regular file it was; the FIFO is never read.
+// Going down the tree, a directory that the search of its parent listed is searched there; one
+// that changed since its listing is searched by its path, as any other directory.
+TEST_F(HostDosTest, ADirectoryChangedSinceItsListingIsSearchedByItsPath) {
+  fs::create_directories(root / "Tree" / "Sub");
+  write(root / "Tree" / "Sub" / "in_sub.txt", "x");
+  fs::create_directories(root / "Elsewhere");
+  write(root / "Elsewhere" / "elsewhere.txt", "x");
+  FoundEntry parent, child;
+  ASSERT_EQ(dos->find_first("T:\\Tree\\*.*", 0x37, parent), 0);
+  auto first_file = [&](const char* path) {
+    uint16_t status = dos->find_first(path, 0x37, child);
+    while (status == 0 && (child.name == "." || child.name == "..")) status = find_next(child);
+    return status == 0 ? child.name : "error " + std::to_string(status);
+  };
+  EXPECT_EQ(first_file("T:\\Tree\\Sub\\*.*"), "in_sub.txt");
+  EXPECT_EQ(dos->host_path("T:\\Tree\\Sub\\in_sub.txt"), (root / "Tree/Sub/in_sub.txt").string());
+  fs::rename(root / "Tree" / "Sub", root / "Tree" / "Moved");
+  EXPECT_EQ(first_file("T:\\Tree\\Sub\\*.*"), "error 3");
+  fs::create_directory_symlink(root / "Elsewhere", root / "Tree" / "Sub");
+  EXPECT_EQ(first_file("T:\\Tree\\Sub\\*.*"), "elsewhere.txt");
+  EXPECT_EQ(dos->host_path("T:\\Tree\\Sub\\elsewhere.txt"),
+            (root / "Tree/Sub/elsewhere.txt").string());
+}
+
+// A file replaced by a FIFO after its status was fetched is refused; the FIFO is never read.
 TEST_F(HostDosTest, AnEntryReplacedAfterItsStatusIsNeverReadAsAFifo) {
   write(root / "swap.txt", "cash");
   FoundEntry entry;
@@ -420,15 +430,8 @@ TEST_F(HostDosTest, AnEntryReplacedAfterItsStatusIsNeverReadAsAFifo) {
   ASSERT_EQ(entry.size(), 4);
   fs::remove(root / "swap.txt");
   ASSERT_EQ(mkfifo((root / "swap.txt").c_str(), 0644), 0);
-  int handle = dos->open_for_reading("T:\\swap.txt", 0x40);
-  if (handle < 0) {
-    EXPECT_EQ(dos->file_status(), kErrorAccessDenied);
-  } else {
-    uint8_t text[8];
-    EXPECT_EQ(dos->read_block(handle, text, sizeof text), 4u);
-    EXPECT_EQ(std::string(text, text + 4), "cash");
-    dos->close_file(handle);
-  }
+  EXPECT_EQ(dos->open_for_reading("T:\\swap.txt", 0x40), -1);
+  EXPECT_EQ(dos->file_status(), kErrorAccessDenied);
 }
 
 }  // namespace

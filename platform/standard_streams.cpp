@@ -1,11 +1,12 @@
 // Large-block writes to standard output, plain writes to standard error.
 #include "platform/standard_streams.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <string>
 
 #include "platform/dos.h"
@@ -16,9 +17,18 @@ namespace {
 constexpr std::size_t kOutputBlock = 64 * 1024;
 // Output waits no longer than this for more to join it, so that a reader sees each line soon
 // when lines are rare.
-constexpr auto kOutputDelay = std::chrono::milliseconds(30);
+constexpr int64_t kOutputDelayMs = 30;
+
+// Milliseconds of the coarse monotonic clock: a few milliseconds fine, and cheap enough to ask
+// for every line written.
+int64_t now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
 std::string output_buffer;
-auto last_flush = std::chrono::steady_clock::now();
+int64_t last_flush_ms = now_ms();
 
 // Writes all of `text` to `fd`; false when the descriptor refuses it.
 bool write_all(int fd, std::string_view text) {
@@ -39,8 +49,7 @@ bool standard_output_is_terminal() {
 
 void write_standard_output(std::string_view text) {
   output_buffer += text;
-  if (output_buffer.size() < kOutputBlock &&
-      std::chrono::steady_clock::now() - last_flush < kOutputDelay) {
+  if (output_buffer.size() < kOutputBlock && now_ms() - last_flush_ms < kOutputDelayMs) {
     return;
   }
   if (!flush_standard_output()) end_program(0);
@@ -51,7 +60,7 @@ bool flush_standard_output() {
   std::signal(SIGPIPE, SIG_IGN);
   const bool written = write_all(STDOUT_FILENO, output_buffer);
   output_buffer.clear();
-  last_flush = std::chrono::steady_clock::now();
+  last_flush_ms = now_ms();
   return written;
 }
 
