@@ -135,6 +135,7 @@ class HostSearch : public DirectorySearch {
     }
     item.stated = true;
     item.mode = status.st_mode;
+    item.owner = status.st_uid;
     item.size = status.st_size;
     if (item.type == DT_UNKNOWN) item.type = IFTODT(status.st_mode);
     return true;

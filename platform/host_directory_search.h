@@ -51,6 +51,7 @@ struct HostListing {
     bool has_attribute = false;
     uint8_t attribute = 0;  // directory, hidden, system, archive
     mode_t mode = 0;
+    uid_t owner = 0;
     int64_t size = 0;
   };
   int fd = -1;

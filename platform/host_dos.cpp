@@ -133,8 +133,13 @@ class HostDos : public DosServices {
     if (item && known->listing->fd >= 0) {
       const int dir_fd = known->listing->fd;
       const char* listed = known->listing->c_name(*item);
-      int fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW | O_NOATIME);
-      if (fd < 0 && errno == EPERM) fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW);
+      // Only the owner may leave the access time as it is (or a process that acts for every
+      // owner); for anyone else such an open is refused, so it is not tried.
+      const bool may_keep_atime = !item->stated || item->owner == user_ || user_ == 0;
+      int fd = -1;
+      if (may_keep_atime) fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW | O_NOATIME);
+      if (!may_keep_atime || (fd < 0 && errno == EPERM))
+        fd = openat(dir_fd, listed, kReadFlags | O_NOFOLLOW);
       if (fd >= 0) return opened(fd);
     }
     DosPath parsed;
@@ -355,6 +360,7 @@ class HostDos : public DosServices {
 
   HostDrives drives_;
   PseudoMounts mounts_;
+  const uid_t user_ = geteuid();
   char** envp_;
   std::string command_tail_;
   std::vector<int> handles_;

@@ -434,5 +434,44 @@ TEST_F(HostDosTest, AnEntryReplacedAfterItsStatusIsNeverReadAsAFifo) {
   EXPECT_EQ(dos->file_status(), kErrorAccessDenied);
 }
 
+// A file is read without touching its access time when the user owns it; a file of another
+// owner, where that is not allowed, is read all the same.
+TEST_F(HostDosTest, FilesOfTheUserKeepTheirAccessTimeAndOthersAreReadAllTheSame) {
+  fs::create_directory(root / "times");
+  fs::permissions(root, fs::perms::all);
+  fs::permissions(root / "times", fs::perms::all);
+  write(root / "times" / "mine.txt", "mine");
+  write(root / "times" / "theirs.txt", "theirs");
+  ASSERT_EQ(chown((root / "times" / "mine.txt").c_str(), 65534, 65534), 0);
+  // An access time before the change time: any read would bring it forward.
+  const timespec old_access[2] = {{1000000, 0}, {0, UTIME_OMIT}};
+  for (const char* name : {"mine.txt", "theirs.txt"})
+    ASSERT_EQ(utimensat(AT_FDCWD, (root / "times" / name).c_str(), old_access, 0), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+    std::unique_ptr<DosServices> as_user = start({"PWK_DRIVE_T=" + root.string()});
+    FoundEntry entry;
+    std::string read;
+    for (uint16_t s = find_first("T:\\TIMES\\*.*", 0x32, entry); s == 0; s = find_next(entry)) {
+      if (entry.attribute(kDirectory) || entry.attribute(kReadOnly)) continue;
+      int handle = open_for_reading("T:\\TIMES\\" + entry.name, 0x40);
+      if (handle < 0) _exit(1);
+      uint8_t text[16];
+      read.append(reinterpret_cast<char*>(text), read_block(handle, text, sizeof text)) += ' ';
+      close_file(handle);
+    }
+    _exit(read == "mine theirs " ? 0 : 2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  struct stat mine;
+  ASSERT_EQ(stat((root / "times" / "mine.txt").c_str(), &mine), 0);
+  EXPECT_EQ(mine.st_atim.tv_sec, 1000000);
+}
+
 }  // namespace
 }  // namespace pwk

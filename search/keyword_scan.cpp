@@ -43,7 +43,9 @@ void poll_keyboard() {
 bool file_contains_keyword(std::string_view dir_path, std::string_view name,
                            const BoundedString<16>& keyword) {
   RunState& rs = run_state;
-  std::string full_name(dir_path);
+  // One text for every file's path, which stops allocating once it has grown to the longest.
+  static std::string full_name;
+  full_name.assign(dir_path);
   full_name.append(name);
   rs.scan_file = open_for_reading(full_name, rs.file_open_mode);
   if (file_status() != 0) {
