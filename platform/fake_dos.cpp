@@ -20,22 +20,36 @@ class FakeSearch : public DirectorySearch {
     uint8_t attribute;
     int64_t size;
   };
-  explicit FakeSearch(std::vector<Item> items) : items_(std::move(items)) {}
+  FakeSearch(std::vector<Item> items, std::string dir, std::vector<std::string>& status_asked)
+      : items_(std::move(items)), dir_(std::move(dir)), status_asked_(status_asked) {}
 
   uint16_t next(FoundEntry& entry) override {
     if (++index_ >= items_.size()) return kErrorNoMoreFiles;
     entry.name = items_[index_].name;
     return 0;
   }
+  // The read-only and archive bits, like the size, are what a host has to fetch the entry's
+  // status for: asking for them is recorded.
   uint8_t attribute(const FoundEntry&, uint8_t bits) override {
-    return index_ < items_.size() ? items_[index_].attribute & bits : 0;
+    if (index_ >= items_.size()) return 0;
+    if (bits & (kReadOnly | kArchive)) record_status_asked();
+    return items_[index_].attribute & bits;
   }
   int64_t size(const FoundEntry&) override {
-    return index_ < items_.size() ? items_[index_].size : 0;
+    if (index_ >= items_.size()) return 0;
+    record_status_asked();
+    return items_[index_].size;
   }
 
  private:
+  void record_status_asked() {
+    std::string path = dir_ + items_[index_].name;
+    if (status_asked_.empty() || status_asked_.back() != path) status_asked_.push_back(path);
+  }
+
   std::vector<Item> items_;
+  std::string dir_;
+  std::vector<std::string>& status_asked_;
   std::size_t index_ = static_cast<std::size_t>(-1);
 };
 
@@ -225,7 +239,10 @@ uint16_t FakeDos::find_first(std::string_view path, uint8_t attributes, FoundEnt
       items.push_back({name, child->attribute, size_of(*child)});
     }
   }
-  entry.search = std::make_unique<FakeSearch>(std::move(items));
+  std::string dir_path(1, static_cast<char>('A' + parsed.drive));
+  dir_path += ":\\";
+  for (const std::string& name : parsed.names) dir_path += name + "\\";
+  entry.search = std::make_unique<FakeSearch>(std::move(items), std::move(dir_path), status_asked_);
   uint16_t status = entry.search->next(entry);
   if (status != 0) {
     entry.search.reset();

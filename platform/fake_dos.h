@@ -76,6 +76,9 @@ class FakeDos : public DosServices {
   std::vector<std::string> open_files() const;
   const std::vector<bool>& ctrl_break_calls() const { return ctrl_break_calls_; }
   const std::vector<std::string>& change_dir_calls() const { return change_dir_calls_; }
+  // The entries whose status (size, read-only or archive bit) a search was asked for, as paths
+  // from their drive's root, each once for each time it was delivered.
+  const std::vector<std::string>& status_asked() const { return status_asked_; }
   bool break_flag() const { return ctrl_break_; }
   char current_drive() const { return static_cast<char>('A' + current_drive_); }
   // The current directory of `letter`, for example "\WORK" ("\" at its root).
@@ -137,6 +140,7 @@ class FakeDos : public DosServices {
   std::vector<int> closes_;
   std::vector<bool> ctrl_break_calls_;
   std::vector<std::string> change_dir_calls_;
+  std::vector<std::string> status_asked_;
 };
 
 }  // namespace pwk

@@ -32,13 +32,15 @@ void report_hit(const std::string& directory, const std::string& name) {
   run_state.sink->file_found(line);
 }
 
-// The file tests of the keyword walk, in their order; the first that fails drops the file.
+// The file tests of the keyword walk; the first that fails drops the file. Each test only drops
+// files and none has an effect, so the two tests of the name come before the two that need the
+// file's status: the answer is the same, and a file whose name fails is never asked its status.
 bool passes_content_tests(const FoundEntry& entry, const BoundedString<12>& file_mask,
                           const std::string& directory, const BoundedString<16>& keyword) {
-  if (entry.attribute(kReadOnly)) return false;
-  if (entry.size() < run_state.key_len) return false;
   if (run_state.excluded_count != 0 && !extension_allowed(run_state.split_ext)) return false;
   if (!run_state.match_all && !name_matches(file_mask, entry.name)) return false;
+  if (entry.attribute(kReadOnly)) return false;
+  if (entry.size() < run_state.key_len) return false;
   return file_contains_keyword(directory, entry.name, keyword);
 }
 

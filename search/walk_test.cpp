@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/fake_dos.h"
 #include "platform/headless_console.h"
+#include "search/exclusions.h"
 #include "search/search_sink.h"
 
 namespace pwk {
@@ -75,6 +76,18 @@ TEST_F(WalkTest, KeywordWalkPassesOverSystemReadOnlyAndShortFiles) {
   dos.add_file("C:\\RO\\IN.TXT", "cash");
   EXPECT_THAT(search("\\*.*", "cash"),
               ElementsAre("c:\\HIDDEN.TXT", "c:\\PLAIN.TXT", "c:\\RO\\IN.TXT"));
+}
+
+// The host fetches a file's status only for a name that passes the mask and the exclusions.
+TEST_F(WalkTest, KeywordWalkAsksTheStatusOnlyOfNamesThatPass) {
+  dos.add_file("C:\\LETTER.DOC", "cash");
+  dos.add_file("C:\\LIST.EXE", "cash");
+  dos.add_file("C:\\NOTES.TXT", "cash");
+  dos.add_file("C:\\SUB\\LEDGER.DOC", "cash", kArchive | kReadOnly);
+  dos.set_env("PWK", "EXE");
+  load_exclusions();
+  EXPECT_THAT(search("\\L*.*", "cash"), ElementsAre("c:\\LETTER.DOC"));
+  EXPECT_THAT(dos.status_asked(), ElementsAre("C:\\LETTER.DOC", "C:\\SUB\\LEDGER.DOC"));
 }
 
 TEST_F(WalkTest, SizeTestUsesTheWholeSizeOfAHugeFile) {
