@@ -167,20 +167,16 @@ class HostDos : public DosServices {
       fail_file(kErrorInvalidHandle);
       return 0;
     }
-    uint32_t done = 0;
-    while (done < count) {
-      ssize_t n = read(handle, destination + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        fail_file(dos_error(errno));
-        return 0;
-      }
-      if (n == 0) break;
-      done += static_cast<uint32_t>(n);
-      // Every open file is a regular file, which reads short only at its end.
-      if (done < count) break;
+    // Every open file is a regular file, which reads short only at its end: one read is the
+    // block.
+    ssize_t n;
+    do n = read(handle, destination, count);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      fail_file(dos_error(errno));
+      return 0;
     }
-    return done;
+    return static_cast<uint32_t>(n);
   }
 
   void close_file(int handle) override {

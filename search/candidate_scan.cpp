@@ -1,4 +1,4 @@
-// The candidate filter over 16 or 32 window starts at a time, then the exact window test.
+// The candidate filter over 16 or 64 window starts at a time, then the exact window test.
 #include "search/candidate_scan.h"
 
 #include <immintrin.h>
@@ -59,7 +59,7 @@ bool filter_sse2(const BoundedString<16>& keyword, const uint8_t* buffer, int32_
   return false;
 }
 
-// A probe as four vectors: every lane holds the probe's fold, or its wanted byte.
+// A probe as two vectors: every lane holds the probe's fold, or its wanted byte.
 struct WideProbe {
   __m256i fold, want;
 };
