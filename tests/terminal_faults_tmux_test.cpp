@@ -210,9 +210,12 @@ TEST_P(SignalToPwk, PutsTheTerminalBackAndEndsAsTheSignalSays) {
   ASSERT_GT(pid, 0);
   ASSERT_EQ(kill(pid, signal.number), 0);
   ASSERT_TRUE(session.wait_for_text("[status ")) << session.text();
-  // The last picture stays; before the end screen it shows that the walk was cut short.
-  EXPECT_TRUE(session.wait_for_text(" The Pathwhisker - 086 Version 2.3 ", 0ms)) << session.text();
-  EXPECT_EQ(session.wait_for_text("Press any key to Exit.", 0ms), moment.walk_ended)
+  // The last picture stays; before the end screen it shows that the walk was cut short. The
+  // shell's lines start where the terminal's cursor was when the signal came, which may be the
+  // bottom row in the middle of a redraw, and then scroll the picture up.
+  EXPECT_TRUE(session.shown_or_scrolled_off(" The Pathwhisker - 086 Version 2.3 "))
+      << session.text();
+  EXPECT_EQ(session.shown_or_scrolled_off("Press any key to Exit."), moment.walk_ended)
       << session.text();
   expect_terminal_usable(session, workspace_, signal.status, pid);
 }

@@ -175,6 +175,7 @@ TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
       "start-server", ";",
       "set-option", "-g", "remain-on-exit", "on", ";",
       "set-option", "-g", "remain-on-exit-format", "", ";",
+      "set-option", "-g", "scroll-on-clear", "off", ";",
       "set-option", "-g", "default-terminal", options.terminal, ";",
       "set-option", "-g", "default-size", columns + "x" + rows, ";",
       "new-session", "-d", "-x", columns, "-y", rows};
@@ -219,6 +220,12 @@ std::string TmuxSession::row_text(int row) {
 
 std::string TmuxSession::text() {
   return tmux({"capture-pane", "-p", "-N"});
+}
+
+bool TmuxSession::shown_or_scrolled_off(std::string_view wanted) {
+  std::string rows = tmux({"capture-pane", "-p", "-N", "-S", "-"});
+  std::erase(rows, '\n');
+  return rows.find(wanted) != std::string::npos;
 }
 
 bool TmuxSession::wait_for_text(std::string_view wanted, std::chrono::milliseconds timeout) {

@@ -64,6 +64,9 @@ class TmuxSession {
   // True once `text` shows on the screen, read row after row as one line (so it may wrap);
   // false after `timeout`.
   bool wait_for_text(std::string_view text, std::chrono::milliseconds timeout = 20s);
+  // True when `text` is on the screen or in the rows that have scrolled off its top. A clear of
+  // the whole screen does not move the picture into those rows.
+  bool shown_or_scrolled_off(std::string_view text);
   // True once `done` holds for the screen; false after `timeout`.
   bool wait_until(const std::function<bool(const TerminalScreen&)>& done,
                   std::chrono::milliseconds timeout = 20s);
