@@ -3,13 +3,14 @@
 
 #include <string>
 
-#include "app/plain_output.h"
-#include "app/program.h"
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "platform/dos.h"
 #include "search/walk.h"
+#include "ui/dialog_text.h"
 #include "ui/prompt.h"
+#include "ui/result_list.h"
 #include "ui/screens.h"
+#include "ui/way_out.h"
 
 namespace pwk {
 namespace {
@@ -34,7 +35,7 @@ BoundedString<2> start_drive() {
 
 }  // namespace
 
-void read_command_line() {
+SearchEnd read_command_line() {
   BoundedString<255> file_spec(param_text(1));
   BoundedString<16> keyword;
   const bool keyword_first = !file_spec.empty() && file_spec[0] == '/';
@@ -55,7 +56,8 @@ void read_command_line() {
     select_drive(file_spec, true);
   }
   show_search_info(file_spec, keyword);
-  run_search(file_spec, keyword);
+  open_results_window();
+  return run_search(file_spec, keyword);
 }
 
 void select_drive(BoundedString<255>& file_spec, bool with_keyword) {

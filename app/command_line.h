@@ -1,11 +1,15 @@
 // The command line: the file pattern, the keyword and the search drive.
 #pragma once
 
-#include "app/bounded_string.h"
+#include "base/bounded_string.h"
+#include "search/walk.h"
 
 namespace pwk {
 
-void read_command_line();
+// Settles the file pattern, the keyword and the drive, draws the screens and runs the search;
+// gives how the search ended. Ends the program through a dialog on bad parameters or a
+// refused drive.
+SearchEnd read_command_line();
 void select_drive(BoundedString<255>& file_spec, bool with_keyword);
 void check_drive();
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/program_testing.h"
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "platform/console.h"
 #include "platform/fake_dos.h"
 #include "platform/headless_console.h"

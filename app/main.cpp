@@ -5,14 +5,14 @@
 
 #include "app/plain_output.h"
 #include "app/program.h"
-#include "app/run_state.h"
-#include "app/screen_sink.h"
+#include "base/run_state.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host_dos.h"
 #include "platform/null_console.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_console.h"
+#include "ui/result_list.h"
 
 extern char** environ;
 
@@ -28,8 +28,7 @@ int run_plain(pwk::DosServices& dos) {
   try {
     pwk::program_main();
   } catch (const pwk::ProgramEnd& end) {
-    pwk::flush_standard_output();
-    return end.code;
+    return pwk::finish_plain_output(end.code);
   }
 }
 
@@ -56,6 +55,7 @@ int run_on_terminal(pwk::DosServices& dos) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pwk::hold_standard_descriptors();
   std::unique_ptr<pwk::DosServices> dos = pwk::open_host_dos(argc, argv, environ);
   return pwk::standard_output_is_terminal() ? run_on_terminal(*dos) : run_plain(*dos);
 }

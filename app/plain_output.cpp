@@ -1,38 +1,60 @@
-// Hits to standard output as host paths; messages to standard error.
+// Hits to standard output as host paths; unreadable files and failed output to standard error.
 #include "app/plain_output.h"
 
 #include <string>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "platform/dos.h"
-#include "platform/standard_streams.h"
 #include "ui/dialog_catalogue.h"
 #include "ui/dialog_text.h"
+#include "ui/way_out.h"
 
 namespace pwk {
+namespace {
 
-void PlainSink::file_found(std::string_view line) {
-  std::string out = host_path(line);
+void report_output_failure() {
+  if (run_state.output_failed) return;
+  run_state.output_failed = true;
+  write_standard_error("pwk: cannot write to standard output: " + output_failure_reason() + "\n");
+}
+
+}  // namespace
+
+bool PlainSink::file_found(std::string_view, const FoundEntry& entry) {
+  std::string out = host_path(entry);
   out += '\n';
-  write_standard_output(out);
+  take_output_state(write_standard_output(out));
+  return true;
 }
 
-void PlainSink::file_unreadable(std::string_view dir_path, std::string_view name) {
-  std::string path(run_state.drive_spec.view());
-  path += dir_path;
-  path += name;
+void PlainSink::file_unreadable(const FoundEntry& entry) {
   // The dialog's sentences, without its request to press ENTER, naming the host's path.
-  write_standard_error("pwk: " + dialog_sentences(critical_file_dialog, host_path(path), 6) + "\n");
+  write_standard_error("pwk: " + dialog_sentences(critical_file_dialog, host_path(entry), 6) +
+                       "\n");
 }
 
-void report_refusal(std::string_view message) {
-  run_state.refused = true;
-  write_standard_error("pwk: " + std::string(message) + "\n");
+void take_output_state(OutputState state) {
+  switch (state) {
+    case OutputState::kWritten:
+      return;
+    case OutputState::kReaderGone:
+      end_program(0);
+    case OutputState::kFailed:
+      report_output_failure();
+      restore_and_exit();
+  }
 }
 
-int plain_exit_status() {
-  if (run_state.refused) return 2;
-  return run_state.nothing_found ? 1 : 0;
+int finish_plain_output(int code) {
+  switch (flush_standard_output()) {
+    case OutputState::kWritten:
+    case OutputState::kReaderGone:
+      return code;
+    case OutputState::kFailed:
+      report_output_failure();
+      return 2;
+  }
+  return code;
 }
 
 }  // namespace pwk

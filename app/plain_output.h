@@ -1,23 +1,25 @@
 // Plain output, when standard output is not a terminal: every hit as its host path on a line of
 // its own, every message as one line on standard error, and an exit status that tells the
-// outcome (0 listed, 1 nothing listed, 2 refused).
+// outcome (0 listed, 1 nothing listed, 2 refused or not written).
 #pragma once
 
 #include <string_view>
 
-#include "search/search_sink.h"
+#include "base/search_sink.h"
+#include "platform/standard_streams.h"
 
 namespace pwk {
 
 class PlainSink : public SearchSink {
  public:
-  void file_found(std::string_view line) override;
-  void file_unreadable(std::string_view dir_path, std::string_view name) override;
+  bool file_found(std::string_view line, const FoundEntry& entry) override;
+  void file_unreadable(const FoundEntry& entry) override;
 };
 
-// Writes "pwk: " and `message` as one line on standard error and marks the run as refused.
-void report_refusal(std::string_view message);
-// The exit status of a plain run that ends now.
-int plain_exit_status();
+// What a write of standard output means for the run: a reader that has gone ends it quietly;
+// any other failure is told on standard error once and ends it with status 2.
+void take_output_state(OutputState state);
+// The exit status of a plain run that ended with `code`, once what waits has been written.
+int finish_plain_output(int code);
 
 }  // namespace pwk

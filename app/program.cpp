@@ -1,26 +1,27 @@
-// The main sequence, start-up and the common way out.
+// The main sequence and start-up.
 #include "app/program.h"
 
 #include "app/command_line.h"
-#include "app/plain_output.h"
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "search/exclusions.h"
 #include "ui/box.h"
 #include "ui/end_screen.h"
 #include "ui/screens.h"
+#include "ui/way_out.h"
 
 namespace pwk {
 
 void program_main() {
   // The console was opened by whoever started the program, with the whole screen as window.
   start_up();
-  read_command_line();
+  const SearchEnd end = read_command_line();
   if (run_state.plain_output) {
     restore_start_dir();
     restore_and_exit();
   }
+  if (end == SearchEnd::kEndedByUser) end_screen_aborted();
   end_screen_normal();
 }
 
@@ -36,16 +37,6 @@ void start_up() {
   run_state.start_dir.assign(get_current_dir());
   run_state.lines_since_pause = 0;
   load_exclusions();
-}
-
-void restore_start_dir() {
-  change_dir(run_state.start_dir);
-}
-
-void restore_and_exit() {
-  set_cursor_shape(0);
-  set_ctrl_break(run_state.saved_break);
-  end_program(run_state.plain_output ? plain_exit_status() : 0);
 }
 
 }  // namespace pwk

@@ -1,11 +1,9 @@
-// Program flow: the main sequence, start-up, and the common way out.
+// Program flow: the main sequence and start-up. The common way out is ui/way_out.h.
 #pragma once
 
 namespace pwk {
 
 [[noreturn]] void program_main();
 void start_up();
-void restore_start_dir();
-[[noreturn]] void restore_and_exit();
 
 }  // namespace pwk

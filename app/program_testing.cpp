@@ -2,8 +2,8 @@
 #include "app/program_testing.h"
 
 #include "app/program.h"
-#include "app/run_state.h"
-#include "app/screen_sink.h"
+#include "base/run_state.h"
+#include "ui/result_list.h"
 
 namespace pwk {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "search/mask.h"
 
 // The replaced global new and delete below pair malloc with free, which GCC cannot see through.

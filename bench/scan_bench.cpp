@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "search/candidate_scan.h"
 #include "search/keyword_scan_testing.h"
 #include "search/window_scan.h"

@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/run_state.h"
+#include "base/letters.h"
+#include "base/run_state.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/fake_dos.h"
 #include "search/exclusions.h"
-#include "search/walk.h"
 
 namespace pwk::fuzz {
 namespace {

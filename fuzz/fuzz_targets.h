@@ -14,7 +14,7 @@ int command_line_target(const uint8_t* data, std::size_t size);
 // Input: the value of PWK, then after a zero byte extensions to ask about, separated by "/".
 int exclusions_target(const uint8_t* data, std::size_t size);
 // Input: the keyword's length in the first byte, the keyword, then the data to scan.
-int window_scan_target(const uint8_t* data, std::size_t size);
+int keyword_scan_target(const uint8_t* data, std::size_t size);
 // Input: four-byte ncurses key codes and characters.
 int key_decoder_target(const uint8_t* data, std::size_t size);
 

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/run_state.h"
+#include "base/letters.h"
+#include "base/run_state.h"
 #include "fuzz/fuzz_targets.h"
 #include "search/mask.h"
-#include "search/walk.h"
 
 namespace pwk::fuzz {
 
@@ -23,14 +23,8 @@ int mask_target(const uint8_t* data, std::size_t size) {
   compile_mask(mask);
   const bool plain = typed.find_first_of(".*?") == std::string::npos;
   if (run_state.substring_mode != plain) finding("substring mode differs from the mask's kind");
-  if (!plain) {
-    if (run_state.mask_len != mask.size() || mask.size() > 12) finding("mask length");
-    if (run_state.name_pattern.size() > 8 || run_state.ext_pattern.size() > 3)
-      finding("pattern length");
-    if (run_state.mask_dot_pos > mask.size() ||
-        (run_state.mask_dot_pos && mask[run_state.mask_dot_pos - 1] != '.'))
-      finding("dot position");
-  }
+  if (!plain && (run_state.name_pattern.size() > 8 || run_state.ext_pattern.size() > 3))
+    finding("pattern length");
 
   for (std::size_t start = 0; start <= input.size();) {
     std::size_t end = std::min(input.find('/', start), input.size());

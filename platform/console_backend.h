@@ -15,7 +15,8 @@ class ConsoleBackend {
   // True when next_code would return at once. Once the keyboard input has ended it stays true.
   virtual bool key_ready() = 0;
   // Waits for the next key code: an extended key gives 0 and then its scan code. When the
-  // keyboard input has ended it ends the program as its normal way out does (exit code 0).
+  // keyboard input has ended it ends the program at once through end_program, with exit
+  // code 0; the program's own way out (restore_and_exit) is not taken.
   virtual uint8_t next_code() = 0;
   virtual void pause(uint16_t ms) = 0;
   virtual void tone_on(uint16_t hz) = 0;

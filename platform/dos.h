@@ -1,5 +1,5 @@
-// The DOS services the system uses: drives and directories, the directory search, files,
-// errors, the environment and the command line. Every call forwards to the one installed
+// The DOS services the system uses, in four small groups: drives and directories, the directory
+// search, files, and the process with its flags. Every call forwards to the one installed
 // implementation.
 #pragma once
 
@@ -25,6 +25,8 @@ constexpr uint8_t kArchive = 0x20;
 struct FoundEntry;
 
 // The state of one directory search, owned by its FoundEntry; each implementation has its own.
+// It knows the entry it delivered last, the current entry, and hands it on: its status, the
+// search of it when it is a directory, its opening when it is a file, and its host path.
 class DirectorySearch {
  public:
   virtual ~DirectorySearch() = default;
@@ -32,8 +34,16 @@ class DirectorySearch {
   virtual uint16_t next(FoundEntry& entry) = 0;
   // Those of `bits` that the current entry's attribute holds. Asking only for the directory,
   // hidden and system bits never needs more than the directory listing itself.
-  virtual uint8_t attribute(const FoundEntry& entry, uint8_t bits) = 0;
-  virtual int64_t size(const FoundEntry& entry) = 0;
+  virtual uint8_t attribute(uint8_t bits) = 0;
+  virtual int64_t size() = 0;
+  // Starts the search of the current entry, a directory, with the attribute mask `attributes`:
+  // its first entry goes to `into`. 0, or the DOS error code.
+  virtual uint16_t search_within(uint8_t attributes, FoundEntry& into) = 0;
+  // Opens the current entry, a regular file, for reading: a handle, or -1 (file_status and
+  // get_extended_error then tell why).
+  virtual int open_for_reading(uint8_t mode) = 0;
+  // The host's own path of the current entry.
+  virtual std::string host_path() = 0;
 };
 
 // One entry delivered by find_first or find_next, with the search state the next find_next
@@ -42,65 +52,90 @@ struct FoundEntry {
   std::unique_ptr<DirectorySearch> search;
   std::string name;  // as the host names it
 
-  uint8_t attribute(uint8_t bits) const { return search->attribute(*this, bits); }
-  int64_t size() const { return search->size(*this); }
+  uint8_t attribute(uint8_t bits) const { return search->attribute(bits); }
+  int64_t size() const { return search->size(); }
 };
 
-class DosServices {
+// Drives and directories: the current drive and directory of each drive, and disk figures.
+class DriveServices {
  public:
-  virtual ~DosServices() = default;
-  virtual uint8_t get_dos_version() = 0;
-  virtual bool get_ctrl_break() = 0;
-  virtual void set_ctrl_break(bool on) = 0;
+  virtual ~DriveServices() = default;
   virtual std::string get_current_dir() = 0;
   virtual void change_dir(std::string_view path) = 0;
   virtual bool set_dir_on_drive(std::string_view path) = 0;
-  virtual uint16_t get_extended_error() = 0;
-  virtual uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) = 0;
   virtual int64_t disk_free(uint8_t drive) = 0;
   virtual int64_t disk_size(uint8_t drive) = 0;
-  // A handle, or -1 when the open failed (file_status then tells why).
-  virtual int open_for_reading(std::string_view name, uint8_t mode) = 0;
+};
+
+// The directory search: a search path's first entry. The next ones, and the searches further
+// down, come from the entry's own search.
+class DirectorySearchServices {
+ public:
+  virtual ~DirectorySearchServices() = default;
+  virtual uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) = 0;
+};
+
+// Files opened through the directory search: blocks read, closing, and the status of the last
+// failed open, read or close.
+class FileServices {
+ public:
+  virtual ~FileServices() = default;
+  // Reads until `count` bytes are there or the file ends; the count read.
   virtual uint32_t read_block(int handle, uint8_t* destination, uint32_t count) = 0;
   virtual void close_file(int handle) = 0;
   virtual uint16_t file_status() = 0;
+};
+
+// The process: the DOS version, the Ctrl-Break flag, the environment and the command line.
+class ProcessServices {
+ public:
+  virtual ~ProcessServices() = default;
+  virtual uint8_t get_dos_version() = 0;
+  virtual bool get_ctrl_break() = 0;
+  virtual void set_ctrl_break(bool on) = 0;
   virtual std::string get_env(std::string_view name) = 0;
   virtual int param_count() = 0;
   virtual std::string param_text(int n) = 0;  // 1-based
-  // The host's own path for a full DOS path such as C:\WORK\REPORT.TXT.
-  virtual std::string host_path(std::string_view dos_path) = 0;
+};
+
+class DosServices : public DriveServices,
+                    public DirectorySearchServices,
+                    public FileServices,
+                    public ProcessServices {
+ public:
+  // The extended error code of the last failed call, of whichever group.
+  virtual uint16_t get_extended_error() = 0;
 };
 
 // Installs `dos` (not owned).
 void install_dos(DosServices* dos);
 DosServices* installed_dos();
 
-uint8_t get_dos_version();
-bool get_ctrl_break();
-void set_ctrl_break(bool on);
 std::string get_current_dir();
 void change_dir(std::string_view path);
 bool set_dir_on_drive(std::string_view path);
-uint16_t get_extended_error();
-uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry);
-uint16_t find_next(FoundEntry& entry);
 int64_t disk_free(uint8_t drive);
 int64_t disk_size(uint8_t drive);
-int open_for_reading(std::string_view name, uint8_t mode);
+
+uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry);
+// The first entry of the directory that `directory` found last.
+uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry);
+uint16_t find_next(FoundEntry& entry);
+
+int open_for_reading(const FoundEntry& entry, uint8_t mode);
 uint32_t read_block(int handle, uint8_t* destination, uint32_t count);
 void close_file(int handle);
 uint16_t file_status();
+std::string host_path(const FoundEntry& entry);
+
+uint8_t get_dos_version();
+bool get_ctrl_break();
+void set_ctrl_break(bool on);
 std::string get_env(std::string_view name);
 int param_count();
 std::string param_text(int n);
-std::string host_path(std::string_view dos_path);
 [[noreturn]] void end_program(int code);
 
-// A name split as DOS splits it: the directory through the last "\" or ":" (at most 67),
-// the name up to the first "." after it (at most 8), the extension with its dot (at most 4).
-struct SplitPath {
-  std::string dir, name, ext;
-};
-SplitPath split_path(std::string_view path);
+uint16_t get_extended_error();
 
 }  // namespace pwk

@@ -1,6 +1,7 @@
 // DOS path parsing, the search pattern and the attribute-mask rule.
 #include "platform/dos_path.h"
 
+#include "base/letters.h"
 #include "platform/dos.h"
 
 namespace pwk {
@@ -8,10 +9,6 @@ namespace {
 
 bool is_separator(char c) {
   return c == '\\' || c == '/';
-}
-
-char fold(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
 bool fits_from(std::string_view name, std::string_view pattern) {
@@ -23,7 +20,8 @@ bool fits_from(std::string_view name, std::string_view pattern) {
       }
       return false;
     }
-    if (name.empty() || (pattern[0] != '?' && fold(pattern[0]) != fold(name[0]))) return false;
+    if (name.empty() || (pattern[0] != '?' && raise_letter(pattern[0]) != raise_letter(name[0])))
+      return false;
     pattern.remove_prefix(1);
     name.remove_prefix(1);
   }
@@ -36,7 +34,7 @@ bool parse_dos_path(std::string_view path, int current_drive,
                     const std::array<DirNames, 26>& current_dirs, DosPath& out) {
   out.drive = current_drive;
   if (path.size() >= 2 && path[1] == ':') {
-    char letter = fold(path[0]);
+    char letter = raise_letter(path[0]);
     if (letter < 'A' || letter > 'Z') return false;
     out.drive = letter - 'A';
     path.remove_prefix(2);
@@ -77,7 +75,7 @@ bool fits_pattern(std::string_view name, std::string_view pattern) {
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold(a[i]) != fold(b[i])) return false;
+    if (raise_letter(a[i]) != raise_letter(b[i])) return false;
   }
   return true;
 }

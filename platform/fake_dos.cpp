@@ -2,17 +2,19 @@
 #include "platform/fake_dos.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include "base/letters.h"
+
 namespace pwk {
 namespace {
 
-// A search over a copy of the matching entries, taken at find_first.
+// A search over a copy of the matching entries, taken when it starts. It hands its entries
+// to the DOS it belongs to, with the directory they are listed in.
 class FakeSearch : public DirectorySearch {
  public:
   struct Item {
@@ -20,8 +22,8 @@ class FakeSearch : public DirectorySearch {
     uint8_t attribute;
     int64_t size;
   };
-  FakeSearch(std::vector<Item> items, std::string dir, std::vector<std::string>& status_asked)
-      : items_(std::move(items)), dir_(std::move(dir)), status_asked_(status_asked) {}
+  FakeSearch(FakeDos& dos, FakeDos::Node& dir, std::vector<Item> items, std::string dir_path)
+      : dos_(dos), dir_(dir), items_(std::move(items)), dir_path_(std::move(dir_path)) {}
 
   uint16_t next(FoundEntry& entry) override {
     if (++index_ >= items_.size()) return kErrorNoMoreFiles;
@@ -30,26 +32,41 @@ class FakeSearch : public DirectorySearch {
   }
   // The read-only and archive bits, like the size, are what a host has to fetch the entry's
   // status for: asking for them is recorded.
-  uint8_t attribute(const FoundEntry&, uint8_t bits) override {
+  uint8_t attribute(uint8_t bits) override {
     if (index_ >= items_.size()) return 0;
-    if (bits & (kReadOnly | kArchive)) record_status_asked();
+    if (bits & (kReadOnly | kArchive)) dos_.record_status_asked(dir_path_ + items_[index_].name);
     return items_[index_].attribute & bits;
   }
-  int64_t size(const FoundEntry&) override {
+  int64_t size() override {
     if (index_ >= items_.size()) return 0;
-    record_status_asked();
+    dos_.record_status_asked(dir_path_ + items_[index_].name);
     return items_[index_].size;
+  }
+  uint16_t search_within(uint8_t attributes, FoundEntry& into) override {
+    FakeDos::Node* node = current_node();
+    const bool dots = node && (items_[index_].name == "." || items_[index_].name == "..");
+    return dos_.search_dir(dots ? nullptr : node, dir_path_ + items_[index_].name + "\\", true,
+                           "*.*", attributes, into);
+  }
+  int open_for_reading(uint8_t mode) override {
+    const std::string_view name = index_ < items_.size() ? items_[index_].name : "";
+    return dos_.open_listed(dir_, dir_path_, name, mode);
+  }
+  std::string host_path() override {
+    return dos_.host_path_of(dir_path_ + (index_ < items_.size() ? items_[index_].name : ""));
   }
 
  private:
-  void record_status_asked() {
-    std::string path = dir_ + items_[index_].name;
-    if (status_asked_.empty() || status_asked_.back() != path) status_asked_.push_back(path);
+  FakeDos::Node* current_node() {
+    if (index_ >= items_.size()) return nullptr;
+    auto found = dir_.children.find(items_[index_].name);
+    return found == dir_.children.end() ? nullptr : found->second.get();
   }
 
+  FakeDos& dos_;
+  FakeDos::Node& dir_;
   std::vector<Item> items_;
-  std::string dir_;
-  std::vector<std::string>& status_asked_;
+  std::string dir_path_;
   std::size_t index_ = static_cast<std::size_t>(-1);
 };
 
@@ -58,17 +75,19 @@ int64_t size_of(const FakeDos::Node& node) {
   return node.size >= 0 ? node.size : static_cast<int64_t>(node.contents.size());
 }
 
-// The entry called `name`, or else the first whose name differs only in the case of a-z.
-FakeDos::Node* child_named(FakeDos::Node& dir, std::string_view name,
-                           std::string* real_name = nullptr) {
+// The entry called `name`, or else the first in byte order whose name differs only in the case
+// of a-z; where a directory is wanted, only a directory.
+FakeDos::Node* child_named(FakeDos::Node& dir, std::string_view name, std::string& real_name,
+                           bool directory_wanted) {
+  auto fits = [&](const auto& child) { return !directory_wanted || child.second->is_dir; };
   auto found = dir.children.find(std::string(name));
-  if (found == dir.children.end()) {
+  if (found == dir.children.end() || !fits(*found)) {
     found = std::find_if(dir.children.begin(), dir.children.end(), [&](const auto& child) {
-      return same_name_ignoring_case(child.first, name);
+      return same_name_ignoring_case(child.first, name) && fits(child);
     });
   }
   if (found == dir.children.end()) return nullptr;
-  if (real_name) *real_name = found->first;
+  real_name = found->first;
   return found->second.get();
 }
 
@@ -79,7 +98,7 @@ FakeDos::FakeDos() {
 }
 
 void FakeDos::add_drive(char letter) {
-  Drive& drive = drives_[std::toupper(letter) - 'A'];
+  Drive& drive = drives_[raise_letter(letter) - 'A'];
   if (!drive.root) {
     drive.root = std::make_unique<Node>();
     drive.root->is_dir = true;
@@ -89,7 +108,7 @@ void FakeDos::add_drive(char letter) {
 
 void FakeDos::add_not_ready_drive(char letter) {
   add_drive(letter);
-  drives_[std::toupper(letter) - 'A'].ready = false;
+  drives_[raise_letter(letter) - 'A'].ready = false;
 }
 
 void FakeDos::add_dir(std::string_view path, uint8_t attribute) {
@@ -106,9 +125,9 @@ void FakeDos::set_size(std::string_view path, int64_t size) {
 
 void FakeDos::load_host_folder(char letter, const std::string& host_dir) {
   add_drive(letter);
-  drives_[std::toupper(letter) - 'A'].host_dir = host_dir;
+  drives_[raise_letter(letter) - 'A'].host_dir = host_dir;
   namespace fs = std::filesystem;
-  std::string root = std::string(1, static_cast<char>(std::toupper(letter))) + ":";
+  std::string root = std::string(1, raise_letter(letter)) + ":";
   for (auto it = fs::recursive_directory_iterator(host_dir,
                                                   fs::directory_options::skip_permission_denied);
        it != fs::recursive_directory_iterator(); ++it) {
@@ -143,7 +162,7 @@ void FakeDos::set_start_dir(std::string_view path) {
 }
 
 void FakeDos::set_disk_figures(char letter, int64_t free, int64_t size) {
-  Drive& drive = drives_[std::toupper(letter) - 'A'];
+  Drive& drive = drives_[raise_letter(letter) - 'A'];
   drive.free = free;
   drive.size = size;
 }
@@ -173,13 +192,13 @@ std::vector<std::string> FakeDos::open_files() const {
 }
 
 std::string FakeDos::current_dir_of(char letter) const {
-  return "\\" + join_names(current_dirs_[std::toupper(letter) - 'A']);
+  return "\\" + join_names(current_dirs_[raise_letter(letter) - 'A']);
 }
 
 FakeDos::Node* FakeDos::find(std::string_view path) {
   DosPath parsed;
   if (!parse_dos_path(path, current_drive_, current_dirs_, parsed)) return nullptr;
-  return walk(parsed, parsed.names.size());
+  return walk(parsed, parsed.names.size(), true);
 }
 
 void FakeDos::set_ctrl_break(bool on) {
@@ -194,7 +213,7 @@ std::string FakeDos::get_current_dir() {
 void FakeDos::change_dir(std::string_view path) {
   change_dir_calls_.emplace_back(path);
   if (path.size() >= 2 && path[1] == ':') {
-    int drive = (path[0] & ~0x20) - 'A';
+    int drive = raise_letter(path[0]) - 'A';
     if (drive < 0 || drive >= 26 || !drives_[drive].root) return;
     current_drive_ = drive;
     if (path.size() == 2) return;
@@ -227,28 +246,68 @@ uint16_t FakeDos::find_first(std::string_view path, uint8_t attributes, FoundEnt
   if (!drive.root) return fail(kErrorPathNotFound);
   if (!drive.ready) return fail(kErrorNotReady);
   Node* dir = walk(parsed, parsed.names.size());
-  if (!dir || !dir->is_dir) return fail(kErrorPathNotFound);
-  std::vector<FakeSearch::Item> items;
-  if (!parsed.names.empty() && (attributes & kDirectory)) {
-    for (const char* dots : {".", ".."}) {
-      if (fits_pattern(dots, split.pattern)) items.push_back({dots, kDirectory, 0});
-    }
-  }
-  for (const auto& [name, child] : dir->children) {
-    if (fits_pattern(name, split.pattern) && mask_delivers(attributes, child->attribute)) {
-      items.push_back({name, child->attribute, size_of(*child)});
-    }
-  }
   std::string dir_path(1, static_cast<char>('A' + parsed.drive));
   dir_path += ":\\";
   for (const std::string& name : parsed.names) dir_path += name + "\\";
-  entry.search = std::make_unique<FakeSearch>(std::move(items), std::move(dir_path), status_asked_);
+  return search_dir(dir, std::move(dir_path), !parsed.names.empty(), split.pattern, attributes,
+                    entry);
+}
+
+uint16_t FakeDos::search_dir(Node* dir, std::string dir_path, bool with_dots,
+                             std::string_view pattern, uint8_t attributes, FoundEntry& entry) {
+  entry.search.reset();
+  if (!dir || !dir->is_dir) return fail(kErrorPathNotFound);
+  std::vector<FakeSearch::Item> items;
+  if (with_dots && (attributes & kDirectory)) {
+    for (const char* dots : {".", ".."}) {
+      if (fits_pattern(dots, pattern)) items.push_back({dots, kDirectory, 0});
+    }
+  }
+  for (const auto& [name, child] : dir->children) {
+    if (fits_pattern(name, pattern) && mask_delivers(attributes, child->attribute)) {
+      items.push_back({name, child->attribute, size_of(*child)});
+    }
+  }
+  entry.search = std::make_unique<FakeSearch>(*this, *dir, std::move(items), std::move(dir_path));
   uint16_t status = entry.search->next(entry);
   if (status != 0) {
     entry.search.reset();
     return fail(status);
   }
   return 0;
+}
+
+int FakeDos::open_listed(Node& dir, std::string_view dir_path, std::string_view name,
+                         uint8_t mode) {
+  const std::string path = std::string(dir_path) + std::string(name);
+  OpenCall& call = opens_.emplace_back(OpenCall{path, mode, -1});
+  DosPath parsed;
+  parse_dos_path(path, current_drive_, current_dirs_, parsed);
+  uint16_t error = 0;
+  auto found = dir.children.find(std::string(name));
+  Node* node = found == dir.children.end() ? nullptr : found->second.get();
+  if (!drives_[parsed.drive].ready) {
+    error = kErrorNotReady;
+  } else if (!node) {
+    error = kErrorFileNotFound;
+  } else if (node->open_error) {
+    error = node->open_error;
+  } else if (node->is_dir) {
+    error = kErrorAccessDenied;
+  }
+  if (name == "." || name == "..") error = kErrorAccessDenied;
+  if (error) {
+    file_status_ = error;
+    fail(error);
+    return -1;
+  }
+  call.handle = next_handle_++;
+  open_[call.handle] = OpenFile{path, node};
+  return call.handle;
+}
+
+void FakeDos::record_status_asked(const std::string& path) {
+  if (status_asked_.empty() || status_asked_.back() != path) status_asked_.push_back(path);
 }
 
 int64_t FakeDos::disk_free(uint8_t drive) {
@@ -259,39 +318,6 @@ int64_t FakeDos::disk_free(uint8_t drive) {
 int64_t FakeDos::disk_size(uint8_t drive) {
   int index = drive_of(drive);
   return index < 0 ? -1 : drives_[index].size;
-}
-
-int FakeDos::open_for_reading(std::string_view name, uint8_t mode) {
-  OpenCall& call = opens_.emplace_back(OpenCall{std::string(name), mode, -1});
-  DosPath parsed;
-  uint16_t error = 0;
-  Node* node = nullptr;
-  if (!parse_dos_path(name, current_drive_, current_dirs_, parsed) || !drives_[parsed.drive].root ||
-      parsed.names.empty()) {
-    error = kErrorPathNotFound;
-  } else if (!drives_[parsed.drive].ready) {
-    error = kErrorNotReady;
-  } else {
-    Node* dir = walk(parsed, parsed.names.size() - 1);
-    node = dir && dir->is_dir ? child_named(*dir, parsed.names.back()) : nullptr;
-    if (!dir || !dir->is_dir) {
-      error = kErrorPathNotFound;
-    } else if (!node) {
-      error = kErrorFileNotFound;
-    } else if (node->open_error) {
-      error = node->open_error;
-    } else if (node->is_dir) {
-      error = kErrorAccessDenied;
-    }
-  }
-  if (error) {
-    file_status_ = error;
-    fail(error);
-    return -1;
-  }
-  call.handle = next_handle_++;
-  open_[call.handle] = OpenFile{std::string(name), node};
-  return call.handle;
 }
 
 uint32_t FakeDos::read_block(int handle, uint8_t* destination, uint32_t count) {
@@ -330,9 +356,7 @@ uint16_t FakeDos::file_status() {
 }
 
 std::string FakeDos::get_env(std::string_view name) {
-  std::string prefix;
-  for (char c : name) prefix += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  prefix += '=';
+  const std::string prefix = upcase_copy(name) + '=';
   for (const std::string& entry : env_) {
     if (entry.starts_with(prefix)) return entry.substr(prefix.size(), 255);
   }
@@ -340,39 +364,42 @@ std::string FakeDos::get_env(std::string_view name) {
 }
 
 int FakeDos::param_count() {
-  int count = 0;
-  while (!param_text(count + 1).empty()) ++count;
-  return count;
+  return static_cast<int>(parameters_.size());
 }
 
 std::string FakeDos::param_text(int n) {
-  int index = 0;
-  std::size_t i = 0;
-  while (i < command_tail_.size()) {
-    while (i < command_tail_.size() && static_cast<unsigned char>(command_tail_[i]) <= 0x20) ++i;
-    std::size_t start = i;
-    while (i < command_tail_.size() && static_cast<unsigned char>(command_tail_[i]) > 0x20) ++i;
-    if (i > start && ++index == n) return command_tail_.substr(start, i - start);
-  }
-  return "";
+  return n >= 1 && n <= param_count() ? parameters_[static_cast<std::size_t>(n - 1)] : "";
 }
 
-std::string FakeDos::host_path(std::string_view dos_path) {
+void FakeDos::set_params(std::string_view command_tail) {
+  parameters_.clear();
+  std::size_t i = 0;
+  while (i < command_tail.size()) {
+    while (i < command_tail.size() && static_cast<unsigned char>(command_tail[i]) <= 0x20) ++i;
+    const std::size_t start = i;
+    while (i < command_tail.size() && static_cast<unsigned char>(command_tail[i]) > 0x20) ++i;
+    if (i > start) parameters_.emplace_back(command_tail.substr(start, i - start));
+  }
+}
+
+std::string FakeDos::host_path_of(std::string_view dos_path) {
   DosPath parsed;
   if (!parse_dos_path(dos_path, current_drive_, current_dirs_, parsed))
     return std::string(dos_path);
   const std::string& host_dir = drives_[parsed.drive].host_dir;
   if (host_dir.empty()) return std::string(dos_path);
-  walk(parsed, parsed.names.size());
+  walk(parsed, parsed.names.size(), true);
   std::string host = host_dir;
   for (const std::string& name : parsed.names) host += "/" + name;
   return host;
 }
 
-FakeDos::Node* FakeDos::walk(DosPath& path, std::size_t count) {
+FakeDos::Node* FakeDos::walk(DosPath& path, std::size_t count, bool last_may_be_file) {
   Node* node = drives_[path.drive].root.get();
   for (std::size_t i = 0; node && i < count; ++i) {
-    node = node->is_dir ? child_named(*node, path.names[i], &path.names[i]) : nullptr;
+    const bool directory_wanted = !(last_may_be_file && i + 1 == count);
+    node =
+        node->is_dir ? child_named(*node, path.names[i], path.names[i], directory_wanted) : nullptr;
   }
   return node;
 }

@@ -1,5 +1,6 @@
 // A DosServices for tests: drives held in memory (built by the test or loaded from a host
 // folder), failures injected on demand, and a record of the calls that change or hold state.
+// It is built into the tests only.
 #pragma once
 
 #include <array>
@@ -30,7 +31,7 @@ class FakeDos : public DosServices {
   };
 
   struct OpenCall {
-    std::string path;  // as passed
+    std::string path;  // the entry's full DOS path
     uint8_t mode;
     int handle;  // -1 when it failed
   };
@@ -49,8 +50,8 @@ class FakeDos : public DosServices {
   void set_size(std::string_view path, int64_t size);
   // Copies a host folder onto the root of `letter` (made if needed): regular files with their
   // contents, directories, and anything else as an empty system file; names beginning with "."
-  // are hidden and files without a write bit read-only. Links are not followed. host_path
-  // then gives paths in that folder.
+  // are hidden and files without a write bit read-only. Links are not followed. Host paths
+  // of its entries are then paths in that folder.
   void load_host_folder(char letter, const std::string& host_dir);
   // The default drive and its current directory, for example "C:\WORK".
   void set_start_dir(std::string_view path);
@@ -66,7 +67,7 @@ class FakeDos : public DosServices {
   void set_break_flag(bool on) { ctrl_break_ = on; }
 
   // --- The process.
-  void set_params(std::string_view command_tail) { command_tail_ = command_tail; }
+  void set_params(std::string_view command_tail);
   void set_env(std::string_view name, std::string_view value);
 
   // --- The record.
@@ -85,24 +86,37 @@ class FakeDos : public DosServices {
   std::string current_dir_of(char letter) const;
   Node* find(std::string_view path);
 
-  uint8_t get_dos_version() override { return version_; }
-  bool get_ctrl_break() override { return ctrl_break_; }
-  void set_ctrl_break(bool on) override;
   std::string get_current_dir() override;
   void change_dir(std::string_view path) override;
   bool set_dir_on_drive(std::string_view path) override;
-  uint16_t get_extended_error() override { return last_error_; }
-  uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override;
   int64_t disk_free(uint8_t drive) override;
   int64_t disk_size(uint8_t drive) override;
-  int open_for_reading(std::string_view name, uint8_t mode) override;
+
+  uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override;
+
   uint32_t read_block(int handle, uint8_t* destination, uint32_t count) override;
   void close_file(int handle) override;
   uint16_t file_status() override;
+
+  uint8_t get_dos_version() override { return version_; }
+  bool get_ctrl_break() override { return ctrl_break_; }
+  void set_ctrl_break(bool on) override;
   std::string get_env(std::string_view name) override;
   int param_count() override;
   std::string param_text(int n) override;
-  std::string host_path(std::string_view dos_path) override;
+
+  uint16_t get_extended_error() override { return last_error_; }
+
+  // What the directory search of an entry does: the search of the directory `dir` (none when
+  // the entry is no directory: error 3), whose full
+  // DOS path is `dir_path` ("C:\WORK\"), with its first entry into `entry`; the opening of
+  // the file `name` listed in `dir`; and the host path of a full DOS path.
+  uint16_t search_dir(Node* dir, std::string dir_path, bool with_dots, std::string_view pattern,
+                      uint8_t attributes, FoundEntry& entry);
+  int open_listed(Node& dir, std::string_view dir_path, std::string_view name, uint8_t mode);
+  std::string host_path_of(std::string_view dos_path);
+  // Records that the status of the entry at `path` was asked for.
+  void record_status_asked(const std::string& path);
 
  private:
   struct Drive {
@@ -118,8 +132,9 @@ class FakeDos : public DosServices {
     int reads = 0;
   };
 
-  // The entry at the first `count` names of `path`, which become the names as the tree has them.
-  Node* walk(DosPath& path, std::size_t count);
+  // The entry at the first `count` names of `path`, which become the names as the tree has them:
+  // directories, but for the last one when `last_may_be_file`.
+  Node* walk(DosPath& path, std::size_t count, bool last_may_be_file = false);
   Node* make(std::string_view path, bool is_dir, uint8_t attribute);
   Node& must_find(std::string_view path);
   uint16_t fail(uint16_t error);       // records the error for get_extended_error
@@ -132,7 +147,7 @@ class FakeDos : public DosServices {
   bool ctrl_break_ = false;
   uint16_t last_error_ = 0;
   uint16_t file_status_ = 0;
-  std::string command_tail_;
+  std::vector<std::string> parameters_;
   std::vector<std::string> env_;
   std::map<int, OpenFile> open_;
   int next_handle_ = 5;

@@ -1,7 +1,7 @@
-// Host directory search: one listing per directory, sorted, with lazily fetched status.
+// Host directory search: one listing per directory, sorted, with lazily fetched status, and a
+// bounded number of directory descriptors whatever the depth.
 #include "platform/host_directory_search.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +20,9 @@ constexpr std::string_view kPseudoTypes[] = {
     "devpts", "devtmpfs",    "efivarfs",   "fusectl",    "hugetlbfs", "mqueue",   "nsfs",
     "proc",   "pstore",      "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",    "tracefs"};
 
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+
 // A mount-table field with its octal escapes (\040 for a blank) decoded.
 std::string unescape(std::string_view field) {
   auto octal = [](char c) { return c >= '0' && c <= '7'; };
@@ -37,37 +40,55 @@ std::string unescape(std::string_view field) {
   return text;
 }
 
+// Whether the directory open at `fd` is `dir` as it was known.
+bool is_same_dir(int fd, const HostDir& dir) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && status.st_dev == dir.device && status.st_ino == dir.inode;
+}
+
+// The DOS error for a failed open of an entry that the listing delivered: one that is gone, or
+// has become something else since (a link, a file where a directory was), is not there.
+uint16_t listed_entry_error(int host_errno, uint16_t gone) {
+  switch (host_errno) {
+    case ENOENT:
+      return gone;
+    case ELOOP:
+    case ENOTDIR:
+    case EXDEV:
+      return kErrorPathNotFound;
+    default:
+      return dos_error(host_errno);
+  }
+}
+
 class HostSearch : public DirectorySearch {
  public:
-  HostSearch(int dir_fd, uint8_t mask, const PseudoMounts& mounts)
-      : listing_(std::make_shared<HostListing>()), mask_(mask), mounts_(mounts) {
-    listing_->fd = dir_fd;
-  }
+  HostSearch(std::shared_ptr<HostContext> context, std::shared_ptr<HostDir> dir, uint8_t mask)
+      : context_(std::move(context)), dir_(std::move(dir)), mask_(mask) {}
   ~HostSearch() override { finish(); }
 
   // Lists the directory; a DOS error code when reading it failed.
   uint16_t read(bool with_dots, std::string_view pattern) {
-    static char buffer[32768];
     if (with_dots) {
       for (std::string_view dots : {".", ".."}) {
         if (fits_pattern(dots, pattern)) add(dots, DT_DIR, true);
       }
     }
-    std::vector<Item>& items = listing_->items;
-    listing_->first_sorted = items.size();
+    first_sorted_ = items_.size();
+    char* const buffer = context_->listing_buffer;
     for (;;) {
-      ssize_t length = getdents64(listing_->fd, buffer, sizeof buffer);
+      const ssize_t length = getdents64(dir_->fd, buffer, sizeof context_->listing_buffer);
       if (length < 0) return dos_error(errno);
       if (length == 0) break;
       for (ssize_t at = 0; at < length;) {
-        auto* record = reinterpret_cast<dirent64*>(buffer + at);
+        const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
         at += record->d_reclen;
         std::string_view name = record->d_name;
         if (name == "." || name == ".." || name.find('\\') != std::string_view::npos) continue;
         if (fits_pattern(name, pattern)) add(name, record->d_type, false);
       }
     }
-    std::sort(items.begin() + static_cast<std::ptrdiff_t>(listing_->first_sorted), items.end(),
+    std::sort(items_.begin() + static_cast<std::ptrdiff_t>(first_sorted_), items_.end(),
               [this](const Item& a, const Item& b) {
                 if (a.order_key != b.order_key) return a.order_key < b.order_key;
                 return name_of(a) < name_of(b);
@@ -75,14 +96,12 @@ class HostSearch : public DirectorySearch {
     return 0;
   }
 
-  std::shared_ptr<HostListing> listing() const { return listing_; }
-
   uint16_t next(FoundEntry& entry) override {
-    std::vector<Item>& items = listing_->items;
-    while (++index_ < items.size()) {
-      if (mask_delivers(mask_, base_attribute(items[index_]))) {
-        entry.name.assign(name_of(items[index_]));
-        listing_->delivered = index_;
+    // A directory that gave its descriptor up goes on only while it is still itself.
+    if (!finished_ && dir_->fd < 0) context_->open_dirs.fd_of(*dir_);
+    while (!dir_->lost && ++index_ < items_.size()) {
+      if (mask_delivers(mask_, base_attribute(items_[index_]))) {
+        entry.name.assign(name_of(items_[index_]));
         return 0;
       }
     }
@@ -90,47 +109,121 @@ class HostSearch : public DirectorySearch {
     return kErrorNoMoreFiles;
   }
 
-  uint8_t attribute(const FoundEntry&, uint8_t bits) override {
-    if (index_ >= listing_->items.size()) return 0;
-    Item& item = listing_->items[index_];
-    uint8_t attribute = base_attribute(item);
-    if ((bits & kReadOnly) && item.type == DT_REG && stat_of(item) && (item.mode & 0222) == 0) {
+  uint8_t attribute(uint8_t bits) override {
+    Item* item = current();
+    if (!item) return 0;
+    uint8_t attribute = base_attribute(*item);
+    if ((bits & kReadOnly) && item->type == DT_REG && stat_of(*item) && (item->mode & 0222) == 0) {
       attribute |= kReadOnly;
     }
     return attribute & bits;
   }
 
-  int64_t size(const FoundEntry&) override {
-    if (index_ >= listing_->items.size()) return 0;
-    Item& item = listing_->items[index_];
-    return item.type == DT_REG && stat_of(item) ? item.size : 0;
+  int64_t size() override {
+    Item* item = current();
+    return item && item->type == DT_REG && stat_of(*item) ? item->size : 0;
+  }
+
+  uint16_t search_within(uint8_t attributes, FoundEntry& into) override {
+    Item* item = current();
+    if (!item || item->dots || !(base_attribute(*item) & kDirectory)) {
+      return context_->fail(kErrorPathNotFound);
+    }
+    const int dir_fd = context_->open_dirs.fd_of(*dir_);
+    if (dir_fd < 0) return context_->fail(kErrorPathNotFound);
+    const std::string_view name = name_of(*item);
+    const int fd = open_beneath(dir_fd, name, kDirFlags, Links::kRefused);
+    if (fd < 0) return context_->fail(listed_entry_error(errno, kErrorPathNotFound));
+    auto child = std::make_shared<HostDir>(dir_, std::string(name), Links::kRefused, fd);
+    context_->open_dirs.opened(*child);
+    return start_host_search(context_, std::move(child), true, "*.*", attributes, into);
+  }
+
+  int open_for_reading(uint8_t) override {
+    Item* item = current();
+    if (!item || !stat_of(*item)) return context_->fail_file(kErrorFileNotFound);
+    // Only a regular file is opened: a link, a device or a FIFO never is, also when the entry
+    // became one since it was listed. What was opened is checked once more all the same.
+    if (!S_ISREG(item->mode)) return context_->fail_file(kErrorAccessDenied);
+    const int dir_fd = context_->open_dirs.fd_of(*dir_);
+    if (dir_fd < 0) return context_->fail_file(kErrorFileNotFound);
+    const std::string_view name = name_of(*item);
+    // Only the owner may leave the access time as it is (or a process that acts for every
+    // owner); for anyone else such an open is refused, so it is not tried.
+    const bool may_keep_atime = item->owner == context_->user || context_->user == 0;
+    int fd = -1;
+    if (may_keep_atime) fd = open_beneath(dir_fd, name, kReadFlags | O_NOATIME, Links::kRefused);
+    if (!may_keep_atime || (fd < 0 && errno == EPERM))
+      fd = open_beneath(dir_fd, name, kReadFlags, Links::kRefused);
+    if (fd < 0) {
+      return context_->fail_file(errno == ELOOP ? kErrorAccessDenied
+                                                : listed_entry_error(errno, kErrorFileNotFound));
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      close(fd);
+      return context_->fail_file(kErrorAccessDenied);
+    }
+    context_->handles.push_back(fd);
+    return fd;
+  }
+
+  std::string host_path() override {
+    std::vector<const std::string*> names;
+    for (const HostDir* dir = dir_.get(); dir; dir = dir->parent.get()) names.push_back(&dir->name);
+    std::string path;
+    for (auto name = names.rbegin(); name != names.rend(); ++name) append_name(path, **name);
+    if (const Item* item = current()) append_name(path, name_of(*item));
+    return path;
   }
 
  private:
-  using Item = HostListing::Item;
+  struct Item {
+    uint64_t order_key;  // the name's first 8 bytes, big-endian: most names sort by it alone
+    uint32_t offset;
+    uint32_t length;
+    uint8_t type;  // DT_ of the listing, filled from the status when the listing has none
+    bool dots;
+    bool stated = false;
+    bool has_attribute = false;
+    uint8_t attribute = 0;  // directory, hidden, system, archive
+    mode_t mode = 0;
+    uid_t owner = 0;
+    int64_t size = 0;
+  };
+
+  static void append_name(std::string& path, std::string_view name) {
+    if (name.empty()) return;
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += name;
+  }
+
+  Item* current() { return index_ < items_.size() ? &items_[index_] : nullptr; }
 
   void add(std::string_view name, uint8_t type, bool dots) {
-    std::string& names = listing_->names;
     uint64_t order_key = 0;
     for (std::size_t i = 0; i < 8; ++i) {
       order_key = order_key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
     }
-    listing_->items.push_back({order_key, static_cast<uint32_t>(names.size()),
-                               static_cast<uint32_t>(name.size()), type, dots});
-    names.append(name);
-    names += '\0';
+    items_.push_back({order_key, static_cast<uint32_t>(names_.size()),
+                      static_cast<uint32_t>(name.size()), type, dots});
+    names_.append(name);
+    names_ += '\0';
   }
 
-  std::string_view name_of(const Item& item) const { return listing_->name_of(item); }
+  std::string_view name_of(const Item& item) const {
+    return std::string_view(names_).substr(item.offset, item.length);
+  }
+  const char* c_name(const Item& item) const { return names_.c_str() + item.offset; }
 
   // Fetches the entry's own status (links not followed) once; false when it is gone. Only the
   // name's status: a file is opened by the keyword scan alone, after every other test passed.
   bool stat_of(Item& item) {
     if (item.stated) return true;
-    if (listing_->fd < 0) return false;
+    const int dir_fd = context_->open_dirs.fd_of(*dir_);
     struct stat status;
-    if (fstatat(listing_->fd, listing_->c_name(item), &status,
-                AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    if (dir_fd < 0 ||
+        fstatat(dir_fd, c_name(item), &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
       return false;
     }
     item.stated = true;
@@ -142,14 +235,13 @@ class HostSearch : public DirectorySearch {
   }
 
   // Whether the directory `name` is where a pseudo file system is mounted. The directory's own
-  // status is fetched only for a name that some mount point has.
+  // identity is fetched only for a name that some mount point has.
   bool is_mount_point(std::string_view name) {
-    if (!mounts_.has_name(name)) return false;
-    if (!dir_stated_) {
-      if (listing_->fd < 0 || fstat(listing_->fd, &dir_status_) != 0) return false;
-      dir_stated_ = true;
+    if (!context_->mounts.has_name(name)) return false;
+    if (!dir_->identified && (context_->open_dirs.fd_of(*dir_) < 0 || !dir_->identify())) {
+      return false;
     }
-    return mounts_.is_mount_point(dir_status_.st_dev, dir_status_.st_ino, name);
+    return context_->mounts.is_mount_point(dir_->device, dir_->inode, name);
   }
 
   uint8_t base_attribute(Item& item) {
@@ -171,33 +263,129 @@ class HostSearch : public DirectorySearch {
     return attribute;
   }
 
+  // The listing is let go and the directory gives its descriptor up; a directory above that
+  // gave its own up takes it again through "..", which is cheaper than by its path.
   void finish() {
-    if (listing_->fd >= 0) close(listing_->fd);
-    listing_->fd = -1;
-    std::string().swap(listing_->names);
-    std::vector<Item>().swap(listing_->items);
-    listing_->first_sorted = 0;
-    listing_->delivered = static_cast<std::size_t>(-1);
+    if (finished_) return;
+    finished_ = true;
+    std::string().swap(names_);
+    std::vector<Item>().swap(items_);
+    index_ = 0;
+    HostDir* parent = dir_->parent.get();
+    if (dir_->fd >= 0 && parent && parent->fd < 0 && !parent->lost) {
+      context_->open_dirs.reopen_from_child(*parent, dir_->fd);
+    }
+    dir_->close_descriptor();
   }
 
-  std::shared_ptr<HostListing> listing_;
+  // The context outlives the directories, which give their descriptors up through it.
+  std::shared_ptr<HostContext> context_;
+  std::shared_ptr<HostDir> dir_;
   uint8_t mask_;
-  const PseudoMounts& mounts_;
-  bool dir_stated_ = false;
-  struct stat dir_status_ {};
+  std::string names_;  // every name of the directory, each closed by a zero byte
+  std::vector<Item> items_;
+  std::size_t first_sorted_ = 0;  // "." and ".." stand before the sorted names
   std::size_t index_ = static_cast<std::size_t>(-1);
+  bool finished_ = false;
 };
 
 }  // namespace
 
-HostListing::Item* HostListing::find(std::string_view name) {
-  if (delivered < items.size() && name_of(items[delivered]) == name) return &items[delivered];
-  auto sorted = items.begin() + static_cast<std::ptrdiff_t>(first_sorted);
-  auto at =
-      std::lower_bound(sorted, items.end(), name,
-                       [this](const Item& item, std::string_view n) { return name_of(item) < n; });
-  if (at == items.end() || name_of(*at) != name) return nullptr;
-  return &*at;
+HostDir::HostDir(std::shared_ptr<HostDir> parent_dir, std::string dir_name, Links dir_links,
+                 int dir_fd)
+    : drive_root(false),
+      parent(std::move(parent_dir)),
+      name(std::move(dir_name)),
+      links(dir_links),
+      fd(dir_fd) {}
+
+HostDir::HostDir(std::string path, int root_fd)
+    : drive_root(true), name(std::move(path)), links(Links::kRefused), fd(root_fd) {}
+
+HostDir::~HostDir() {
+  if (drive_root && fd >= 0) close(fd);
+  close_descriptor();
+  // A long chain of directories nobody else holds goes one at a time, not by recursion.
+  std::shared_ptr<HostDir> above = std::move(parent);
+  while (above && above.use_count() == 1) above = std::move(above->parent);
+}
+
+void HostDir::close_descriptor() {
+  if (fd < 0 || drive_root) return;
+  identify();
+  if (counted_by) counted_by->forget(*this);
+  close(fd);
+  fd = -1;
+}
+
+bool HostDir::identify() {
+  if (identified) return true;
+  struct stat status;
+  if (fd < 0 || fstat(fd, &status) != 0) return false;
+  device = status.st_dev;
+  inode = status.st_ino;
+  identified = true;
+  return true;
+}
+
+int OpenDirectories::fd_of(HostDir& dir) {
+  if (dir.fd < 0 && !dir.drive_root && !dir.lost) reopen(dir);
+  dir.last_use = ++clock_;
+  return dir.fd;
+}
+
+void OpenDirectories::opened(HostDir& dir) {
+  dir.counted_by = this;
+  dir.last_use = ++clock_;
+  held_.push_back(&dir);
+  if (held_.size() <= limit_) return;
+  auto oldest = std::min_element(held_.begin(), held_.end(), [&dir](HostDir* a, HostDir* b) {
+    return a != &dir && (b == &dir || a->last_use < b->last_use);
+  });
+  (*oldest)->close_descriptor();
+}
+
+void OpenDirectories::forget(HostDir& dir) {
+  dir.counted_by = nullptr;
+  held_.erase(std::find(held_.begin(), held_.end(), &dir));
+}
+
+void OpenDirectories::reopen_from_child(HostDir& dir, int child_fd) {
+  if (!dir.identified) return;
+  const int fd = openat(child_fd, "..", kDirFlags | O_CLOEXEC);
+  if (fd < 0) return;
+  if (!is_same_dir(fd, dir)) {
+    close(fd);
+    return;
+  }
+  dir.fd = fd;
+  opened(dir);
+}
+
+// Opens `dir` again beneath the nearest directory above it that holds its descriptor, each
+// directory on the way by its own name and rule for links; every one must be the directory it
+// was, or it and those below it are lost.
+void OpenDirectories::reopen(HostDir& dir) {
+  std::vector<HostDir*> closed;
+  HostDir* open = &dir;
+  while (open && open->fd < 0 && !open->lost) {
+    closed.push_back(open);
+    open = open->parent.get();
+  }
+  for (auto at = closed.rbegin(); at != closed.rend(); ++at) {
+    HostDir& next = **at;
+    const int fd = open && !open->lost && open->fd >= 0
+                       ? open_beneath(open->fd, next.name, kDirFlags, next.links)
+                       : -1;
+    if (fd < 0 || !next.identified || !is_same_dir(fd, next)) {
+      if (fd >= 0) close(fd);
+      for (auto lost = at; lost != closed.rend(); ++lost) (*lost)->lost = true;
+      return;
+    }
+    next.fd = fd;
+    opened(next);
+    open = &next;
+  }
 }
 
 void PseudoMounts::load(std::string_view mount_table) {
@@ -240,17 +428,15 @@ bool PseudoMounts::is_mount_point(dev_t device, ino_t inode, std::string_view na
   });
 }
 
-uint16_t start_host_search(int dir_fd, bool with_dots, std::string_view pattern, uint8_t mask,
-                           const PseudoMounts& mounts, FoundEntry& entry,
-                           std::shared_ptr<HostListing>& listing) {
-  auto search = std::make_unique<HostSearch>(dir_fd, mask, mounts);
-  uint16_t status_code = search->read(with_dots, pattern);
-  if (status_code == 0) status_code = search->next(entry);
-  if (status_code == 0) {
-    listing = search->listing();
-    entry.search = std::move(search);
-  }
-  return status_code;
+uint16_t start_host_search(const std::shared_ptr<HostContext>& context,
+                           std::shared_ptr<HostDir> dir, bool with_dots, std::string_view pattern,
+                           uint8_t mask, FoundEntry& entry) {
+  auto search = std::make_unique<HostSearch>(context, std::move(dir), mask);
+  uint16_t status = search->read(with_dots, pattern);
+  if (status == 0) status = search->next(entry);
+  if (status != 0) return context->fail(status);
+  entry.search = std::move(search);
+  return 0;
 }
 
 }  // namespace pwk

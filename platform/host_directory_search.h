@@ -1,7 +1,10 @@
-// The directory search over one host directory: its entries in byte order, DOS attributes
-// taken from the listing, and the status only for the bits that need it.
+// The directory search over host directories: each directory listed once in byte order, DOS
+// attributes taken from the listing, the status fetched only for the bits that need it, and its
+// entries handed on beneath it (a directory searched, a file opened) without following a link.
+// However deep the search goes, only a bounded number of directories hold a descriptor.
 #pragma once
 
+#include <dirent.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/beneath_open.h"
 #include "platform/dos.h"
 
 namespace pwk {
@@ -37,46 +41,90 @@ class PseudoMounts {
   std::vector<Place> places_;
 };
 
-// What one directory search read: the entries in byte order of their names, and the directory
-// itself, open while the search goes on. Both are let go when the search has delivered its last
-// entry.
-struct HostListing {
-  struct Item {
-    uint64_t order_key;  // the name's first 8 bytes, big-endian: most names sort by it alone
-    uint32_t offset;
-    uint32_t length;
-    uint8_t type;  // DT_ of the listing, filled from the status when the listing has none
-    bool dots;
-    bool stated = false;
-    bool has_attribute = false;
-    uint8_t attribute = 0;  // directory, hidden, system, archive
-    mode_t mode = 0;
-    uid_t owner = 0;
-    int64_t size = 0;
-  };
-  int fd = -1;
-  std::string names;  // every name of the directory, each closed by a zero byte
-  std::vector<Item> items;
-  std::size_t first_sorted = 0;  // "." and ".." stand before the sorted names
-  std::size_t delivered = static_cast<std::size_t>(-1);  // the item delivered last
+class OpenDirectories;
 
-  std::string_view name_of(const Item& item) const {
-    return std::string_view(names).substr(item.offset, item.length);
-  }
-  // The item of the listed name `name`, or null when the listing does not hold it. The item
-  // delivered last is tried first.
-  Item* find(std::string_view name);
-  // The item's name, zero-terminated.
-  const char* c_name(const Item& item) const { return names.c_str() + item.offset; }
+// A directory of the search and, through `parent`, those above it up to its drive's root: its
+// name in the one above, its identity, and its descriptor while it holds one. A drive's root
+// keeps its descriptor for the whole run; any other directory may give its descriptor up and
+// take it again, and is then the same directory or none.
+struct HostDir {
+  // A directory below `parent`, open at `fd`.
+  HostDir(std::shared_ptr<HostDir> parent, std::string name, Links links, int fd);
+  // A drive's root, open at `fd` (or -1 when it cannot be opened), its host path `path`.
+  HostDir(std::string path, int fd);
+  ~HostDir();
+  HostDir(const HostDir&) = delete;
+  HostDir& operator=(const HostDir&) = delete;
+
+  const bool drive_root;
+  std::shared_ptr<HostDir> parent;  // null at a drive's root
+  std::string name;  // the path in `parent`, "/"-separated (at a drive's root: its host path)
+  Links links;       // how `name` may be resolved again
+  int fd;            // -1 while given up
+  OpenDirectories* counted_by = nullptr;  // while it holds a descriptor that counts
+  uint64_t last_use = 0;
+  bool lost = false;  // could not be opened again as the same directory
+
+  // Gives the descriptor up (never a drive root's), knowing first what directory it was.
+  void close_descriptor();
+  // Learns the device and inode from the descriptor, once; false when that fails.
+  bool identify();
+  bool identified = false;
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
-// Reads the directory open at `dir_fd` (which the search then owns) and delivers its first
-// entry that fits `pattern` and `mask` into `entry`: 0, or 18 when there is none. "." and ".."
-// come first when `with_dots`. Names holding a backslash cannot be written in a DOS path and are
-// left out. A host error while reading gives its DOS code. On 0, `listing` shares what the
-// search read. The search keeps `mounts` for its lifetime.
-uint16_t start_host_search(int dir_fd, bool with_dots, std::string_view pattern, uint8_t mask,
-                           const PseudoMounts& mounts, FoundEntry& entry,
-                           std::shared_ptr<HostListing>& listing);
+// The directories below a search's start that hold a descriptor: at most `limit`; beyond that,
+// the one used longest ago gives its descriptor up, and takes it again when it is needed.
+class OpenDirectories {
+ public:
+  explicit OpenDirectories(std::size_t limit) : limit_(limit) {}
+  // The descriptor of `dir`, taken again when it was given up; -1 when it cannot be had.
+  int fd_of(HostDir& dir);
+  // Counts `dir`, which has just opened its descriptor.
+  void opened(HostDir& dir);
+  // Stops counting `dir`, which is giving its descriptor up.
+  void forget(HostDir& dir);
+  // Takes `dir`'s descriptor again from the directory inside it that is open at `child_fd`,
+  // when ".." there is still `dir`.
+  void reopen_from_child(HostDir& dir, int child_fd);
+  std::size_t count() const { return held_.size(); }
+
+ private:
+  void reopen(HostDir& dir);
+  std::size_t limit_;
+  uint64_t clock_ = 0;
+  std::vector<HostDir*> held_;
+};
+
+// What the searches and files of one DOS implementation share.
+struct HostContext {
+  explicit HostContext(std::size_t open_dir_limit) : open_dirs(open_dir_limit) {}
+  OpenDirectories open_dirs;
+  PseudoMounts mounts;
+  std::vector<int> handles;  // files opened for reading and not closed yet
+  uid_t user = 0;            // the effective user
+  uint16_t last_error = 0;
+  uint16_t file_status = 0;
+  // What one read of a directory's entries delivers.
+  alignas(dirent64) char listing_buffer[32768];
+
+  uint16_t fail(uint16_t error) {
+    last_error = error;
+    return error;
+  }
+  int fail_file(uint16_t error) {
+    file_status = fail(error);
+    return -1;
+  }
+};
+
+// Lists `dir` (which must hold its descriptor) and delivers its first entry that fits
+// `pattern` and `mask` into `entry`: 0, or 18 when there is none. "." and ".." come first when
+// `with_dots`. Names holding a backslash cannot be written in a DOS path and are left out. A
+// host error while listing gives its DOS code.
+uint16_t start_host_search(const std::shared_ptr<HostContext>& context,
+                           std::shared_ptr<HostDir> dir, bool with_dots, std::string_view pattern,
+                           uint8_t mask, FoundEntry& entry);
 
 }  // namespace pwk

@@ -1,19 +1,21 @@
-// The host DOS services over real temporary folders: attributes of each kind of entry, the
-// search order and mask, path resolution, file opening and failures, the process's state.
+// The host DOS services where a real file system can do what the double cannot: links, entries
+// that change between the listing and their use, deep trees with few descriptors, reads that
+// come back short, denied entries, access times and pseudo file systems. What both
+// implementations share is tested in platform/dos_test.cpp.
 #include "platform/host_dos.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <functional>
 
+#include "platform/beneath_open.h"
 #include "platform/dos_path.h"
 #include "platform/dos_testing.h"
 
@@ -35,37 +37,39 @@ struct Process {
   }
 };
 
+// Runs `body` in a child process and gives its exit code; 100 when it was killed.
+int in_child(const std::function<int()>& body) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+}
+
+int open_descriptors() {
+  return static_cast<int>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
+
+// A temporary folder as drive T:, with a folder beside it that lies outside the drive.
 class HostDosTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("pwk_host_" + std::to_string(getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "Docs");
-    fs::create_directories(root / "docs");
-    write(root / "Docs" / "Report.txt", "cash flow");
-    write(root / ".hidden", "h");
-    write(root / "ro.txt", "read only");
-    fs::permissions(root / "ro.txt", fs::perms::owner_read | fs::perms::group_read);
-    write(root / "back\\slash", "x");
-    mkfifo((root / "fifo").c_str(), 0644);
-    int sock = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::string sock_path = (root / "sock").string();
-    sock_path.copy(address.sun_path, sizeof address.sun_path - 1);
-    bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    close(sock);
-    fs::create_directory_symlink("Docs", root / "link_dir");
-    fs::create_symlink("Docs/Report.txt", root / "link_file");
-    fs::create_symlink("loop2", root / "loop1");
-    fs::create_symlink("loop1", root / "loop2");
-    dos = start({"PWK_DRIVE_T=" + root.string(), "PWK_DRIVE_N=" + (root / "absent").string(),
-                 "PWK=EXE;COM", "pwkx=lower"});
+    base = fs::temp_directory_path() / ("pwk_host_" + std::to_string(getpid()));
+    fs::remove_all(base);
+    root = base / "drive";
+    outside = base / "outside";
+    fs::create_directories(root);
+    fs::create_directories(outside);
+    write(outside / "secret.txt", "outside the drive");
+    dos = start({"PWK_DRIVE_T=" + root.string()});
   }
   void TearDown() override {
     install_dos(nullptr);
     dos.reset();
-    fs::remove_all(root);
+    use_component_walk(false);
+    fs::remove_all(base);
   }
   static void write(const fs::path& path, std::string_view text) { std::ofstream(path) << text; }
   std::unique_ptr<DosServices> start(std::vector<std::string> env,
@@ -76,220 +80,233 @@ class HostDosTest : public ::testing::Test {
     install_dos(services.get());
     return services;
   }
+  // The entry `name` in the search of `path`.
+  bool find_named(std::string_view path, std::string_view name, FoundEntry& entry) {
+    for (uint16_t s = dos->find_first(path, 0x37, entry); s == 0; s = find_next(entry)) {
+      if (entry.name == name) return true;
+    }
+    return false;
+  }
+  std::string contents(const FoundEntry& entry) {
+    const int handle = open_for_reading(entry, 0x40);
+    if (handle < 0) return "error " + std::to_string(dos->file_status());
+    uint8_t text[64];
+    const uint32_t n = dos->read_block(handle, text, sizeof text);
+    dos->close_file(handle);
+    return std::string(reinterpret_cast<char*>(text), n);
+  }
 
-  fs::path root;
+  fs::path base, root, outside;
   Process environment, arguments;
   std::unique_ptr<DosServices> dos;
 };
 
-TEST_F(HostDosTest, AttributesOfEachKindOfEntry) {
-  std::map<std::string, int> seen;
-  FoundEntry entry;
-  for (uint16_t s = dos->find_first("T:\\*.*", 0x37, entry); s == 0; s = find_next(entry)) {
-    seen[entry.name] = entry.attribute(0xFF);
+// Each case runs with openat2 and with the walk one component at a time, which kernels
+// without openat2 take.
+class BeneathTheRoot : public HostDosTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    HostDosTest::SetUp();
+    use_component_walk(GetParam());
   }
-  std::map<std::string, int> expected = {{".hidden", kArchive | kHidden},
-                                         {"Docs", kDirectory},
-                                         {"docs", kDirectory},
-                                         {"fifo", kSystem},
-                                         {"sock", kSystem},
-                                         {"link_dir", kSystem},
-                                         {"link_file", kSystem},
-                                         {"loop1", kSystem},
-                                         {"loop2", kSystem},
-                                         {"ro.txt", kArchive | kReadOnly}};
-  EXPECT_EQ(seen, expected);  // "back\slash" cannot be written in a DOS path
-}
+};
 
-TEST_F(HostDosTest, ByteOrderMaskAndDots) {
-  EXPECT_EQ(listing(*dos, "T:\\*.*", 0x32),
-            (std::vector<std::string>{".hidden", "Docs", "docs", "ro.txt"}));
-  EXPECT_EQ(listing(*dos, "T:\\*.*", 0x00), (std::vector<std::string>{"ro.txt"}));
-  EXPECT_EQ(listing(*dos, "T:\\DOCS\\*.*", 0x37),
-            (std::vector<std::string>{".", "..", "Report.txt"}));
-  EXPECT_EQ(listing(*dos, "T:\\docs\\*.*", 0x37), (std::vector<std::string>{".", ".."}));
-  EXPECT_EQ(listing(*dos, "T:\\DOCS\\*.*", 0x20), (std::vector<std::string>{"Report.txt"}));
-  EXPECT_EQ(listing(*dos, "T:\\r*.TXT", 0x37), (std::vector<std::string>{"ro.txt"}));
-  FoundEntry entry;
-  ASSERT_EQ(dos->find_first("T:\\DOCS\\REPORT.TXT", 0x37, entry), 0);
-  EXPECT_EQ(entry.size(), 9);
-}
+INSTANTIATE_TEST_SUITE_P(Resolutions, BeneathTheRoot, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "ComponentWalk" : "Openat2";
+                         });
 
-TEST_F(HostDosTest, InterleavedSearches) {
-  FoundEntry outer, inner;
-  ASSERT_EQ(dos->find_first("T:\\*.*", 0x10, outer), 0);
-  EXPECT_EQ(outer.name, "Docs");
-  ASSERT_EQ(dos->find_first("T:\\Docs\\*.*", 0x10, inner), 0);
-  EXPECT_EQ(inner.name, ".");
-  ASSERT_EQ(find_next(outer), 0);
-  EXPECT_EQ(outer.name, "docs");
-  ASSERT_EQ(find_next(inner), 0);
-  EXPECT_EQ(inner.name, "..");
-  ASSERT_EQ(find_next(inner), 0);
-  EXPECT_EQ(find_next(inner), kErrorNoMoreFiles);
-  ASSERT_EQ(find_next(outer), 0);
-  EXPECT_EQ(outer.name, "ro.txt");
-}
-
-TEST_F(HostDosTest, PathsResolveExactlyOrElseRegardlessOfCase) {
-  struct Case {
-    const char* dos_path;
-    std::string host;
-  } cases[] = {
-      {"T:\\docs", (root / "docs").string()},
-      {"T:\\DOCS\\REPORT.TXT", (root / "Docs" / "Report.txt").string()},
-      {"t:\\dOcS", (root / "Docs").string()},
-      {"T:\\..\\..\\Docs\\..\\..\\RO.TXT", (root / "ro.txt").string()},
-      {"T:\\", root.string()},
-  };
-  for (const Case& c : cases) EXPECT_EQ(dos->host_path(c.dos_path), c.host) << c.dos_path;
-}
-
-// Host paths and opens of entries in a directory being searched come from its listing; any
-// other name there still resolves as it would without a search.
-TEST_F(HostDosTest, PathsInADirectoryBeingSearched) {
-  write(root / "docs" / "Report.txt", "lower docs");
-  write(root / "Docs" / "NOTES", "upper docs");
-  const std::string upper_docs = (root / "Docs").string(), lower_docs = (root / "docs").string();
-  FoundEntry outer, inner;
-  ASSERT_EQ(dos->find_first("T:\\*.*", 0x37, outer), 0);
-  ASSERT_EQ(dos->find_first("T:\\DOCS\\*.*", 0x37, inner), 0);  // resolves to Docs
-  struct Case {
-    const char* dos_path;
-    std::string host;
-  } cases[] = {
-      {"T:\\DOCS\\Report.txt", upper_docs + "/Report.txt"},
-      {"t:\\DOCS\\REPORT.TXT", upper_docs + "/Report.txt"},
-      {"T:\\DOCS\\notes", upper_docs + "/NOTES"},
-      {"T:\\DOCS\\absent.txt", upper_docs + "/absent.txt"},
-      {"T:\\docs\\Report.txt", lower_docs + "/Report.txt"},
-      {"T:\\DOCS\\..\\ro.txt", (root / "ro.txt").string()},
-      {"T:\\ro.txt", (root / "ro.txt").string()},
-  };
-  for (const Case& c : cases) EXPECT_EQ(dos->host_path(c.dos_path), c.host) << c.dos_path;
-
-  auto contents = [this](const char* path) {
-    int handle = dos->open_for_reading(path, 0x40);
-    if (handle < 0) return std::string("error ") + std::to_string(dos->file_status());
-    uint8_t text[32] = {};
-    uint32_t count = dos->read_block(handle, text, sizeof text);
-    dos->close_file(handle);
-    return std::string(reinterpret_cast<char*>(text), count);
-  };
-  EXPECT_EQ(contents("T:\\DOCS\\Report.txt"), "cash flow");
-  EXPECT_EQ(contents("T:\\docs\\Report.txt"), "lower docs");
-  EXPECT_EQ(contents("T:\\DOCS\\NOTES"), "upper docs");
-  EXPECT_EQ(contents("T:\\DOCS\\gone"), "error 2");
-  EXPECT_EQ(contents("T:\\fifo"), "error 5");
-  fs::remove(root / "Docs" / "NOTES");  // listed, but gone when opened
-  EXPECT_EQ(contents("T:\\DOCS\\NOTES"), "error 2");
-  while (find_next(inner) == 0) {
-  }
-  EXPECT_EQ(dos->host_path("T:\\DOCS\\Report.txt"), upper_docs + "/Report.txt");
-  EXPECT_EQ(contents("T:\\DOCS\\Report.txt"), "cash flow");
-}
-
-TEST_F(HostDosTest, OpeningFiles) {
+// A typed path may pass through links that stay within the drive; a link that leads out of it,
+// or one whose target is absolute, makes the path not found.
+TEST_P(BeneathTheRoot, TypedPathsPassOnlyThroughLinksThatStayInside) {
+  fs::create_directories(root / "real" / "inner");
+  write(root / "real" / "inner" / "file.txt", "inside");
+  fs::create_directory_symlink("real", root / "same");
+  fs::create_directory_symlink("real/inner/../inner", root / "winding");
+  fs::create_directory_symlink("../outside", root / "out");
+  fs::create_directory_symlink("real/../../outside", root / "out_by_dots");
+  fs::create_directory_symlink(outside, root / "absolute_out");
+  fs::create_directory_symlink(root / "real", root / "absolute_in");
+  fs::create_directory_symlink("loop_b", root / "loop_a");
+  fs::create_directory_symlink("loop_a", root / "loop_b");
   struct Case {
     const char* path;
-    uint16_t error;  // 0: opens
+    uint16_t status;
   } cases[] = {
-      {"T:\\DOCS\\REPORT.TXT", 0},
-      {"T:\\LINK_FILE", 0},  // a typed path follows links
-      {"T:\\..\\RO.TXT", 0},
-      {"T:\\FIFO", kErrorAccessDenied},
-      {"T:\\SOCK", kErrorAccessDenied},
-      {"T:\\DOCS", kErrorAccessDenied},
-      {"T:\\LOOP1", kErrorPathNotFound},
-      {"T:\\NONE.TXT", kErrorFileNotFound},
-      {"T:\\NODIR\\X.TXT", kErrorPathNotFound},
-      {"T:\\RO.TXT\\X", kErrorPathNotFound},
-      {"Q:\\X.TXT", kErrorPathNotFound},
-      {"N:\\X.TXT", kErrorNotReady},
+      {"T:\\SAME\\INNER\\*.*", 0},
+      {"T:\\WINDING\\*.*", 0},
+      {"T:\\OUT\\*.*", kErrorPathNotFound},
+      {"T:\\OUT_BY_DOTS\\*.*", kErrorPathNotFound},
+      {"T:\\ABSOLUTE_OUT\\*.*", kErrorPathNotFound},
+      {"T:\\ABSOLUTE_IN\\*.*", kErrorPathNotFound},
+      {"T:\\LOOP_A\\*.*", kErrorPathNotFound},
   };
   for (const Case& c : cases) {
-    int handle = dos->open_for_reading(c.path, 0x40);
-    if (c.error == 0) {
-      EXPECT_GE(handle, 0) << c.path;
-      EXPECT_EQ(dos->file_status(), 0) << c.path;
-      dos->close_file(handle);
-    } else {
-      EXPECT_EQ(handle, -1) << c.path;
-      EXPECT_EQ(dos->get_extended_error(), c.error) << c.path;
-      EXPECT_EQ(dos->file_status(), c.error) << c.path;
-    }
-    EXPECT_EQ(dos->file_status(), 0) << c.path;
+    FoundEntry entry;
+    EXPECT_EQ(dos->find_first(c.path, 0x37, entry), c.status) << c.path;
   }
-}
-
-TEST_F(HostDosTest, ReadsBlocksAndClosesOnlyItsOwnHandles) {
-  int handle = dos->open_for_reading("T:\\DOCS\\REPORT.TXT", 0x40);
-  ASSERT_GE(handle, 0);
-  EXPECT_NE(fcntl(handle, F_GETFD) & FD_CLOEXEC, 0);
-  uint8_t buffer[32768];
-  EXPECT_EQ(dos->read_block(handle, buffer, 4), 4u);
-  EXPECT_EQ(dos->read_block(handle, buffer, sizeof buffer), 5u);
-  EXPECT_EQ(std::string(buffer, buffer + 5), " flow");
-  EXPECT_EQ(dos->read_block(handle, buffer, sizeof buffer), 0u);
-  EXPECT_EQ(dos->file_status(), 0);
-  dos->close_file(handle);
-  EXPECT_EQ(dos->file_status(), 0);
-  dos->close_file(handle);
-  EXPECT_EQ(dos->file_status(), kErrorInvalidHandle);
-  dos->close_file(STDIN_FILENO);
-  EXPECT_EQ(dos->file_status(), kErrorInvalidHandle);
-  EXPECT_NE(fcntl(STDIN_FILENO, F_GETFD), -1);
-  EXPECT_EQ(dos->read_block(STDIN_FILENO, buffer, 1), 0u);
-  EXPECT_EQ(dos->file_status(), kErrorInvalidHandle);
-}
-
-TEST_F(HostDosTest, DrivesDirectoriesAndDiskFigures) {
-  EXPECT_FALSE(dos->set_dir_on_drive("Q:\\"));
-  EXPECT_EQ(dos->get_extended_error(), kErrorPathNotFound);
-  EXPECT_FALSE(dos->set_dir_on_drive("N:\\"));
-  EXPECT_EQ(dos->get_extended_error(), kErrorNotReady);
   FoundEntry entry;
-  EXPECT_EQ(dos->find_first("N:\\*.*", 0x37, entry), kErrorNotReady);
-  EXPECT_EQ(dos->disk_free(14), -1);
-  EXPECT_EQ(dos->disk_size(17), -1);
-  EXPECT_GT(dos->disk_size(20), 0);
-  EXPECT_GE(dos->disk_free(20), 0);
-  EXPECT_FALSE(dos->set_dir_on_drive("T:\\RO.TXT"));
-  EXPECT_EQ(dos->get_extended_error(), kErrorPathNotFound);
-  EXPECT_EQ(dos->find_first("T:\\NONE\\*.*", 0x37, entry), kErrorPathNotFound);
-  EXPECT_EQ(dos->find_first("T:\\RO.TXT\\*.*", 0x37, entry), kErrorPathNotFound);
-  EXPECT_EQ(dos->find_first("T:\\*.ZZZ", 0x37, entry), kErrorNoMoreFiles);
-  EXPECT_EQ(dos->get_extended_error(), kErrorNoMoreFiles);
-
-  EXPECT_TRUE(dos->set_dir_on_drive("T:\\DOCS"));
-  EXPECT_EQ(dos->get_current_dir()[0], 'N');  // the lowest mapped letter; the drive stays
-  dos->change_dir("t:");
-  EXPECT_EQ(dos->get_current_dir(), "T:\\Docs");
-  EXPECT_EQ(listing(*dos, "REPORT.*", 0x37), std::vector<std::string>{"Report.txt"});
-  dos->change_dir("T:\\");
-  EXPECT_EQ(dos->get_current_dir(), "T:\\");
-  dos->change_dir("Q:\\");
-  EXPECT_EQ(dos->get_current_dir(), "T:\\");
+  ASSERT_TRUE(find_named("T:\\SAME\\INNER\\*.*", "file.txt", entry));
+  EXPECT_EQ(contents(entry), "inside");
+  EXPECT_EQ(host_path(entry), (root / "same/inner/file.txt").string());
+  EXPECT_FALSE(dos->set_dir_on_drive("T:\\OUT"));
+  EXPECT_TRUE(dos->set_dir_on_drive("T:\\SAME"));
 }
 
-TEST_F(HostDosTest, DeepPathsHaveNoShortLimit) {
-  fs::path deep = root;
-  std::string dos_path = "T:";
-  for (int i = 0; i < 30; ++i) {
-    deep /= "directory" + std::to_string(i);
-    dos_path += "\\DIRECTORY" + std::to_string(i);
+// The walk itself follows no link: an entry that became a link, a FIFO or something else since
+// it was listed is what it is now, and is neither searched within nor opened.
+TEST_P(BeneathTheRoot, EntriesChangedAfterTheListingAreTakenAsTheyAreNow) {
+  fs::create_directories(root / "dir");
+  write(root / "dir" / "in.txt", "in");
+  write(root / "file.txt", "cash");
+  write(root / "fifo.txt", "cash");
+  write(root / "gone.txt", "cash");
+  fs::create_directories(root / "dir_to_file");
+  std::map<std::string, FoundEntry> entries;
+  FoundEntry entry;
+  for (uint16_t s = dos->find_first("T:\\*.*", 0x37, entry); s == 0; s = find_next(entry)) {
+    entry.attribute(kReadOnly);  // the status, as the keyword walk asks it before it opens
+    entries[entry.name];
   }
-  fs::create_directories(deep);
-  write(deep / "deep.txt", "deep");
-  ASSERT_GT(dos_path.size(), 300u);
-  EXPECT_EQ(listing(*dos, dos_path + "\\*.*", 0x37),
-            (std::vector<std::string>{".", "..", "deep.txt"}));
-  int handle = dos->open_for_reading(dos_path + "\\DEEP.TXT", 0x40);
-  EXPECT_GE(handle, 0);
+  // Each entry again, on a search of its own that stands on it.
+  for (auto& [name, found] : entries) ASSERT_TRUE(find_named("T:\\*.*", name, found)) << name;
+  for (auto& [name, found] : entries) found.attribute(kReadOnly);
+  fs::remove_all(root / "dir");
+  fs::create_directory_symlink(outside, root / "dir");
+  fs::remove(root / "file.txt");
+  fs::create_symlink(outside / "secret.txt", root / "file.txt");
+  fs::remove(root / "fifo.txt");
+  ASSERT_EQ(mkfifo((root / "fifo.txt").c_str(), 0644), 0);
+  fs::remove(root / "gone.txt");
+  fs::remove(root / "dir_to_file");
+  write(root / "dir_to_file", "now a file");
+
+  FoundEntry below;
+  EXPECT_EQ(find_first_within(entries["dir"], 0x37, below), kErrorPathNotFound);
+  EXPECT_EQ(find_first_within(entries["dir_to_file"], 0x37, below), kErrorPathNotFound);
+  EXPECT_EQ(contents(entries["file.txt"]), "error 5");
+  EXPECT_EQ(contents(entries["fifo.txt"]), "error 5");
+  EXPECT_EQ(contents(entries["gone.txt"]), "error 2");
+}
+
+// A directory below the start of the search that gave its descriptor up takes it again only as
+// the directory it was: replaced, even by a link to outside the drive, it is listed no further.
+TEST_P(BeneathTheRoot, ADirectoryGivenUpIsTakenAgainOnlyAsItself) {
+  // RLIMIT_NOFILE 16 leaves 4 directories below the start with a descriptor.
+  std::string chain = "L1";
+  fs::create_directories(root / "L1");
+  write(root / "L1" / "ZZ.TXT", "after the chain");
+  for (int i = 2; i <= 8; ++i) {
+    chain += "/L" + std::to_string(i);
+    fs::create_directories(root / chain);
+  }
+  for (const bool through_link : {false, true}) {
+    SCOPED_TRACE(through_link ? "replaced by a link" : "replaced by a folder");
+    const int code = in_child([&] {
+      const rlimit few{16, 16};
+      if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 10;
+      dos = start({"PWK_DRIVE_T=" + root.string()});
+      std::vector<FoundEntry> levels(1);
+      if (!find_named("T:\\*.*", "L1", levels[0])) return 11;
+      for (int i = 1; i <= 8; ++i) {
+        levels.emplace_back();
+        if (find_first_within(levels[i - 1], 0x37, levels[i]) != 0) return 12;
+        while (levels[i].name != "L" + std::to_string(i + 1) && i < 8) {
+          if (find_next(levels[i]) != 0) return 13;
+        }
+      }
+      // L1 goes away, L2 with it out of reach, and another L1 takes its name.
+      fs::rename(root / "L1", root / "OLD");
+      fs::rename(root / "OLD" / "L2", root / "L2_MOVED");
+      if (through_link) {
+        fs::create_directory_symlink(outside, root / "L1");
+      } else {
+        fs::create_directory(root / "L1");
+        write(root / "L1" / "ZZ.TXT", "another");
+      }
+      while (levels.size() > 2) {
+        while (find_next(levels.back()) == 0) {
+        }
+        levels.pop_back();
+      }
+      // The listing of L1 still held ZZ.TXT.
+      std::vector<std::string> left;
+      while (find_next(levels[1]) == 0) left.push_back(levels[1].name);
+      return left.empty() ? 0 : 20;
+    });
+    EXPECT_EQ(code, 0);
+    fs::remove_all(root / "L1");
+    fs::rename(root / "OLD", root / "L1");
+    fs::rename(root / "L2_MOVED", root / "L1" / "L2");
+  }
+}
+
+// However deep the tree, the search holds a bounded number of descriptors and finds every file.
+TEST_F(HostDosTest, ADeepTreeIsSearchedWithFewDescriptors) {
+  fs::path dir = root;
+  for (int i = 0; i < 300; ++i) {
+    dir /= "d";
+    fs::create_directory(dir);
+    if (i % 50 == 49) write(dir / "f.txt", "f");
+  }
+  const int code = in_child([&] {
+    const rlimit few{32, 32};
+    if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 10;
+    dos = start({"PWK_DRIVE_T=" + root.string()});
+    // RLIMIT_NOFILE 32 leaves 8 directories below the start with a descriptor; with the root,
+    // the start and the one that counts them, at most 11 more than before.
+    const int before = open_descriptors();
+    std::vector<FoundEntry> levels(1);
+    int files = 0, most_open = 0;
+    uint16_t status = dos->find_first("T:\\*.*", 0x37, levels[0]);
+    while (!levels.empty()) {
+      if (status != 0) {
+        levels.pop_back();
+        if (!levels.empty()) status = find_next(levels.back());
+        continue;
+      }
+      most_open = std::max(most_open, open_descriptors() - before);
+      FoundEntry& entry = levels.back();
+      if (entry.name == "d") {
+        FoundEntry below;
+        status = find_first_within(entry, 0x37, below);
+        levels.push_back(std::move(below));
+        continue;
+      }
+      if (entry.name == "f.txt") ++files;
+      status = find_next(entry);
+    }
+    return files == 6 && most_open <= 11 ? 0 : 20 + files;
+  });
+  EXPECT_EQ(code, 0);
+}
+
+// A regular file may read short before its end (network and user-space file systems do, and
+// so do the kernel's own text files): a block is still read until it is full.
+TEST_F(HostDosTest, ABlockIsReadFullWhenTheFileReadsShort) {
+  const fs::path source = "/proc/kallsyms";
+  const int probe = open(source.c_str(), O_RDONLY);
+  if (probe < 0) GTEST_SKIP() << "no /proc/kallsyms to read short here";
+  std::string raw(32768, '\0');
+  const ssize_t first = read(probe, raw.data(), raw.size());
+  close(probe);
+  if (first <= 0 || first == static_cast<ssize_t>(raw.size()))
+    GTEST_SKIP() << "/proc/kallsyms does not read short here";
+  std::ifstream in(source);
+  std::string whole(32768, '\0');
+  in.read(whole.data(), static_cast<std::streamsize>(whole.size()));
+  whole.resize(static_cast<std::size_t>(in.gcount()));
+  if (whole.size() < 32768) GTEST_SKIP() << "/proc/kallsyms is shorter than a block here";
+
+  dos = start({"PWK_DRIVE_P=/proc"});
+  FoundEntry entry;
+  ASSERT_TRUE(find_named("P:\\KALLSYMS", "kallsyms", entry));
+  const int handle = open_for_reading(entry, 0x40);
+  ASSERT_GE(handle, 0);
+  std::string block(32768, '\0');
+  EXPECT_EQ(dos->read_block(handle, reinterpret_cast<uint8_t*>(block.data()), 32768), 32768u);
   dos->close_file(handle);
-  ASSERT_TRUE(dos->set_dir_on_drive(dos_path));
-  dos->change_dir("T:");
-  EXPECT_GT(dos->get_current_dir().size(), 300u);
+  EXPECT_EQ(block, whole);
 }
 
 TEST_F(HostDosTest, DeniedEntriesForAnUnprivilegedUser) {
@@ -298,40 +315,84 @@ TEST_F(HostDosTest, DeniedEntriesForAnUnprivilegedUser) {
   write(root / "secret.txt", "x");
   fs::permissions(root / "locked", fs::perms::none);
   fs::permissions(root / "secret.txt", fs::perms::none);
+  fs::permissions(base, fs::perms::all);
   fs::permissions(root, fs::perms::all);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
-    FoundEntry entry;
-    if (dos->find_first("T:\\LOCKED\\*.*", 0x37, entry) != kErrorAccessDenied) _exit(1);
-    if (dos->open_for_reading("T:\\SECRET.TXT", 0x40) != -1) _exit(2);
-    if (dos->get_extended_error() != kErrorAccessDenied) _exit(3);
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const int code = in_child([&] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 10;
+    FoundEntry entry, below;
+    if (dos->find_first("T:\\LOCKED\\*.*", 0x37, entry) != kErrorAccessDenied) return 1;
+    if (!find_named("T:\\*.*", "locked", entry)) return 2;
+    if (find_first_within(entry, 0x37, below) != kErrorAccessDenied) return 3;
+    if (!find_named("T:\\*.*", "secret.txt", entry)) return 4;
+    if (open_for_reading(entry, 0x40) != -1) return 5;
+    if (dos->get_extended_error() != kErrorAccessDenied) return 6;
+    return 0;
+  });
+  // Taken away again by whoever runs the test.
+  fs::permissions(root / "locked", fs::perms::owner_all);
+  fs::permissions(root / "secret.txt", fs::perms::owner_all);
+  EXPECT_EQ(code, 0);
 }
 
-TEST_F(HostDosTest, ProcessArgumentsEnvironmentAndFlags) {
-  dos = start({"PWK=EXE;COM", "pwkx=lower", "LONG=" + std::string(300, 'v')},
-              {"pwk", "E:L*.DOC", "/CASH more", "", "\tx"});
-  EXPECT_EQ(dos->param_count(), 4);
-  EXPECT_EQ(dos->param_text(1), "E:L*.DOC");
-  EXPECT_EQ(dos->param_text(3), "more");
-  EXPECT_EQ(dos->param_text(4), "x");
-  EXPECT_EQ(dos->param_text(5), "");
-  EXPECT_EQ(dos->get_env("pwk"), "EXE;COM");
-  EXPECT_EQ(dos->get_env("PWKX"), "");
-  EXPECT_EQ(dos->get_env("LONG").size(), 255u);
-  EXPECT_EQ(dos->get_dos_version(), 5);
-  EXPECT_FALSE(dos->get_ctrl_break());
-  dos->set_ctrl_break(true);
-  EXPECT_TRUE(dos->get_ctrl_break());
-  EXPECT_EQ(dos->get_current_dir().substr(0, 3), "C:\\");  // no mapping: C: is the host root
-  EXPECT_EQ(dos->host_path("C:\\"), "/");
+// Sizes and contents come out the same whether the files whose status was fetched go on to be
+// read or not, and no descriptor is left open once the search is over.
+TEST_F(HostDosTest, StatusAndContentsAgreeWhetherFilesAreReadAfterTheirStatusOrNot) {
+  fs::create_directory(root / "many");
+  for (int i = 0; i < 40; ++i)
+    write(root / "many" / ("f" + std::to_string(10 + i)), std::string(i, 'x'));
+  listing(*dos, "T:\\*.*", 0x37);  // the drive's root stays open for the run
+  const int before = open_descriptors();
+  for (int every : {1, 0, 2, 1}) {
+    FoundEntry entry;
+    int i = 0;
+    for (uint16_t s = dos->find_first("T:\\MANY\\*.*", 0x32, entry); s == 0; s = find_next(entry)) {
+      if (entry.name[0] != 'f') continue;
+      const int length = std::stoi(entry.name.substr(1)) - 10;
+      EXPECT_EQ(entry.attribute(kReadOnly), 0) << entry.name;
+      EXPECT_EQ(entry.size(), length) << entry.name;
+      if (every != 0 && i++ % every == 0) {
+        EXPECT_EQ(contents(entry), std::string(static_cast<std::size_t>(length), 'x'));
+        EXPECT_EQ(dos->file_status(), 0);
+      }
+    }
+    EXPECT_EQ(open_descriptors(), before) << "pass reading every " << every;
+  }
+}
+
+// A file is read without touching its access time when the user owns it; a file of another
+// owner, where that is not allowed, is read all the same.
+TEST_F(HostDosTest, FilesOfTheUserKeepTheirAccessTimeAndOthersAreReadAllTheSame) {
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  fs::create_directory(root / "times");
+  fs::permissions(base, fs::perms::all);
+  fs::permissions(root, fs::perms::all);
+  fs::permissions(root / "times", fs::perms::all);
+  write(root / "times" / "mine.txt", "mine");
+  write(root / "times" / "theirs.txt", "theirs");
+  ASSERT_EQ(chown((root / "times" / "mine.txt").c_str(), 65534, 65534), 0);
+  // An access time before the change time: any read would bring it forward.
+  const timespec old_access[2] = {{1000000, 0}, {0, UTIME_OMIT}};
+  for (const char* name : {"mine.txt", "theirs.txt"})
+    ASSERT_EQ(utimensat(AT_FDCWD, (root / "times" / name).c_str(), old_access, 0), 0);
+  const int code = in_child([&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) return 10;
+    std::unique_ptr<DosServices> as_user = start({"PWK_DRIVE_T=" + root.string()});
+    FoundEntry entry;
+    std::string read;
+    for (uint16_t s = find_first("T:\\TIMES\\*.*", 0x32, entry); s == 0; s = find_next(entry)) {
+      if (entry.attribute(kDirectory) || entry.attribute(kReadOnly)) continue;
+      const int handle = open_for_reading(entry, 0x40);
+      if (handle < 0) return 1;
+      uint8_t text[16];
+      read.append(reinterpret_cast<char*>(text), read_block(handle, text, sizeof text)) += ' ';
+      close_file(handle);
+    }
+    return read == "mine theirs " ? 0 : 2;
+  });
+  EXPECT_EQ(code, 0);
+  struct stat mine;
+  ASSERT_EQ(stat((root / "times" / "mine.txt").c_str(), &mine), 0);
+  EXPECT_EQ(mine.st_atim.tv_sec, 1000000);
 }
 
 TEST_F(HostDosTest, PseudoFileSystemMountPointsAreSystem) {
@@ -347,130 +408,37 @@ TEST_F(HostDosTest, PseudoFileSystemMountPointsAreSystem) {
   EXPECT_EQ(entry.attribute(0xFF), kDirectory);
 }
 
-// An entry listed as a regular file and replaced by a FIFO before it is opened is refused
-// without blocking and without being read.
-TEST_F(HostDosTest, AnEntryReplacedAfterTheListingIsRefused) {
-  write(root / "swap.txt", "cash");
+// Without any mapping C: is the host's root; a mapping set but empty maps its letter to nothing
+// and still counts, so that C: is no longer the host's root.
+TEST_F(HostDosTest, MappingsAndTheHostRoot) {
+  dos = start({});
+  EXPECT_EQ(dos->get_current_dir().substr(0, 3), "C:\\");
   FoundEntry entry;
-  ASSERT_EQ(dos->find_first("T:\\*.*", 0x32, entry), 0);
-  do {
-    if (entry.name == "swap.txt") {
-      ASSERT_EQ(entry.attribute(kReadOnly), 0);
-    }
-  } while (find_next(entry) == 0);
-  fs::remove(root / "swap.txt");
-  ASSERT_EQ(mkfifo((root / "swap.txt").c_str(), 0644), 0);
-  EXPECT_EQ(dos->open_for_reading("T:\\swap.txt", 0x40), -1);
-  EXPECT_EQ(dos->file_status(), kErrorAccessDenied);
+  ASSERT_TRUE(find_named("C:\\*.*", "tmp", entry));
+  EXPECT_EQ(host_path(entry), "/tmp");
+  dos = start({"PWK_DRIVE_C="});
+  EXPECT_EQ(dos->get_current_dir(), "C:\\");
+  EXPECT_FALSE(dos->set_dir_on_drive("C:\\"));
+  EXPECT_EQ(dos->get_extended_error(), kErrorPathNotFound);
+  EXPECT_EQ(dos->find_first("C:\\*.*", 0x37, entry), kErrorPathNotFound);
+  EXPECT_EQ(dos->disk_size(3), -1);
 }
 
-int open_descriptors() {
-  return static_cast<int>(
-      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
-}
-
-// Sizes and contents come out the same whether the files whose status was fetched go on to be
-// read or not, and no file is left open once the search is over.
-TEST_F(HostDosTest, StatusAndContentsAgreeWhetherFilesAreReadAfterTheirStatusOrNot) {
-  fs::create_directory(root / "many");
-  for (int i = 0; i < 40; ++i)
-    write(root / "many" / ("f" + std::to_string(10 + i)), std::string(i, 'x'));
-  const int before = open_descriptors();
-  // Passes that read every file, none, then every second one.
-  for (int every : {1, 0, 2, 1}) {
-    FoundEntry entry;
-    int i = 0;
-    for (uint16_t s = dos->find_first("T:\\MANY\\*.*", 0x32, entry); s == 0; s = find_next(entry)) {
-      if (entry.name[0] != 'f') continue;
-      const int length = std::stoi(entry.name.substr(1)) - 10;
-      EXPECT_EQ(entry.attribute(kReadOnly), 0) << entry.name;
-      EXPECT_EQ(entry.size(), length) << entry.name;
-      if (every != 0 && i++ % every == 0) {
-        int handle = dos->open_for_reading("T:\\MANY\\" + entry.name, 0x40);
-        ASSERT_GE(handle, 0) << entry.name;
-        uint8_t text[64];
-        EXPECT_EQ(dos->read_block(handle, text, sizeof text), static_cast<uint32_t>(length));
-        dos->close_file(handle);
-        EXPECT_EQ(dos->file_status(), 0);
-      }
-    }
-    EXPECT_EQ(open_descriptors(), before) << "pass reading every " << every;
+TEST_F(HostDosTest, DeepTypedPathsHaveNoShortLimit) {
+  fs::path deep = root;
+  std::string dos_path = "T:";
+  for (int i = 0; i < 30; ++i) {
+    deep /= "directory" + std::to_string(i);
+    dos_path += "\\DIRECTORY" + std::to_string(i);
   }
-}
-
-// Going down the tree, a directory that the search of its parent listed is searched there; one
-// that changed since its listing is searched by its path, as any other directory.
-TEST_F(HostDosTest, ADirectoryChangedSinceItsListingIsSearchedByItsPath) {
-  fs::create_directories(root / "Tree" / "Sub");
-  write(root / "Tree" / "Sub" / "in_sub.txt", "x");
-  fs::create_directories(root / "Elsewhere");
-  write(root / "Elsewhere" / "elsewhere.txt", "x");
-  FoundEntry parent, child;
-  ASSERT_EQ(dos->find_first("T:\\Tree\\*.*", 0x37, parent), 0);
-  auto first_file = [&](const char* path) {
-    uint16_t status = dos->find_first(path, 0x37, child);
-    while (status == 0 && (child.name == "." || child.name == "..")) status = find_next(child);
-    return status == 0 ? child.name : "error " + std::to_string(status);
-  };
-  EXPECT_EQ(first_file("T:\\Tree\\Sub\\*.*"), "in_sub.txt");
-  EXPECT_EQ(dos->host_path("T:\\Tree\\Sub\\in_sub.txt"), (root / "Tree/Sub/in_sub.txt").string());
-  fs::rename(root / "Tree" / "Sub", root / "Tree" / "Moved");
-  EXPECT_EQ(first_file("T:\\Tree\\Sub\\*.*"), "error 3");
-  fs::create_directory_symlink(root / "Elsewhere", root / "Tree" / "Sub");
-  EXPECT_EQ(first_file("T:\\Tree\\Sub\\*.*"), "elsewhere.txt");
-  EXPECT_EQ(dos->host_path("T:\\Tree\\Sub\\elsewhere.txt"),
-            (root / "Tree/Sub/elsewhere.txt").string());
-}
-
-// A file replaced by a FIFO after its status was fetched is refused; the FIFO is never read.
-TEST_F(HostDosTest, AnEntryReplacedAfterItsStatusIsNeverReadAsAFifo) {
-  write(root / "swap.txt", "cash");
-  FoundEntry entry;
-  ASSERT_EQ(dos->find_first("T:\\SWAP.TXT", 0x32, entry), 0);
-  ASSERT_EQ(entry.size(), 4);
-  fs::remove(root / "swap.txt");
-  ASSERT_EQ(mkfifo((root / "swap.txt").c_str(), 0644), 0);
-  EXPECT_EQ(dos->open_for_reading("T:\\swap.txt", 0x40), -1);
-  EXPECT_EQ(dos->file_status(), kErrorAccessDenied);
-}
-
-// A file is read without touching its access time when the user owns it; a file of another
-// owner, where that is not allowed, is read all the same.
-TEST_F(HostDosTest, FilesOfTheUserKeepTheirAccessTimeAndOthersAreReadAllTheSame) {
-  fs::create_directory(root / "times");
-  fs::permissions(root, fs::perms::all);
-  fs::permissions(root / "times", fs::perms::all);
-  write(root / "times" / "mine.txt", "mine");
-  write(root / "times" / "theirs.txt", "theirs");
-  ASSERT_EQ(chown((root / "times" / "mine.txt").c_str(), 65534, 65534), 0);
-  // An access time before the change time: any read would bring it forward.
-  const timespec old_access[2] = {{1000000, 0}, {0, UTIME_OMIT}};
-  for (const char* name : {"mine.txt", "theirs.txt"})
-    ASSERT_EQ(utimensat(AT_FDCWD, (root / "times" / name).c_str(), old_access, 0), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
-    std::unique_ptr<DosServices> as_user = start({"PWK_DRIVE_T=" + root.string()});
-    FoundEntry entry;
-    std::string read;
-    for (uint16_t s = find_first("T:\\TIMES\\*.*", 0x32, entry); s == 0; s = find_next(entry)) {
-      if (entry.attribute(kDirectory) || entry.attribute(kReadOnly)) continue;
-      int handle = open_for_reading("T:\\TIMES\\" + entry.name, 0x40);
-      if (handle < 0) _exit(1);
-      uint8_t text[16];
-      read.append(reinterpret_cast<char*>(text), read_block(handle, text, sizeof text)) += ' ';
-      close_file(handle);
-    }
-    _exit(read == "mine theirs " ? 0 : 2);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  struct stat mine;
-  ASSERT_EQ(stat((root / "times" / "mine.txt").c_str(), &mine), 0);
-  EXPECT_EQ(mine.st_atim.tv_sec, 1000000);
+  fs::create_directories(deep);
+  write(deep / "deep.txt", "deep");
+  ASSERT_GT(dos_path.size(), 300u);
+  EXPECT_EQ(listing(*dos, dos_path + "\\*.*", 0x37),
+            (std::vector<std::string>{".", "..", "deep.txt"}));
+  ASSERT_TRUE(dos->set_dir_on_drive(dos_path));
+  dos->change_dir("T:");
+  EXPECT_GT(dos->get_current_dir().size(), 300u);
 }
 
 }  // namespace

@@ -1,26 +1,33 @@
-// The drive mapping, host paths of DOS paths, and the host-to-DOS error table.
+// The drive mapping, typed directories found beneath a drive's root, and the host-to-DOS error
+// table.
 #include "platform/host_drives.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "platform/beneath_open.h"
 
 namespace pwk {
 namespace {
 
 constexpr std::string_view kDriveVariable = "PWK_DRIVE_";
 
-std::string absolute_without_trailing_slash(std::string_view dir, std::string_view cwd) {
-  std::string path =
-      dir.starts_with('/') ? std::string(dir) : std::string(cwd) + "/" + std::string(dir);
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
+// The mapped directory made absolute against `cwd`, with "." and ".." taken out, without a
+// closing "/".
+std::string normal_absolute(std::string_view dir, std::string_view cwd) {
+  std::filesystem::path path(dir);
+  if (path.is_relative()) path = std::filesystem::path(cwd) / path;
+  std::string text = path.lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
 }
 
 std::string real_path(const std::string& path) {
@@ -42,9 +49,64 @@ DirNames names_of(std::string_view rest) {
   return names;
 }
 
+std::string joined(std::string_view path, std::string_view name) {
+  std::string text(path);
+  if (!text.empty()) text += '/';
+  text += name;
+  return text;
+}
+
+// A typed directory that is not there, or leads out of the drive, is a path not found.
+uint16_t typed_dir_error(int host_errno) {
+  switch (host_errno) {
+    case ENOENT:
+    case ENOTDIR:
+    case ELOOP:
+    case EXDEV:
+    case ENAMETOOLONG:
+      return kErrorPathNotFound;
+    default:
+      return dos_error(host_errno);
+  }
+}
+
+bool is_dir_beneath(int root_fd, const std::string& path) {
+  const int fd = open_beneath(root_fd, path, O_PATH | O_DIRECTORY, Links::kFollowedBeneath);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+// Replaces `name` by the first name in byte order in the directory `parent` (below the root)
+// that is the same regardless of case and is a directory; false when there is none.
+bool find_dir_regardless_of_case(int root_fd, const std::string& parent, std::string& name) {
+  const int fd = open_beneath(root_fd, parent, O_RDONLY | O_DIRECTORY, Links::kFollowedBeneath);
+  if (fd < 0) return false;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return false;
+  }
+  std::vector<std::string> candidates;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view found = entry->d_name;
+    if (found != name && same_name_ignoring_case(found, name)) candidates.emplace_back(found);
+  }
+  closedir(dir);
+  std::sort(candidates.begin(), candidates.end());
+  for (std::string& candidate : candidates) {
+    if (is_dir_beneath(root_fd, joined(parent, candidate))) {
+      name = std::move(candidate);
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void HostDrives::load(char** envp, std::string_view cwd) {
+  std::array<bool, 26> named{};
   bool any = false;
   for (char** variable = envp; variable && *variable; ++variable) {
     std::string_view text = *variable;
@@ -52,105 +114,85 @@ void HostDrives::load(char** envp, std::string_view cwd) {
     char letter = text[kDriveVariable.size()];
     if (letter < 'A' || letter > 'Z' || text[kDriveVariable.size() + 1] != '=') continue;
     std::string_view dir = text.substr(kDriveVariable.size() + 2);
-    if (dir.empty()) continue;
-    roots[letter - 'A'] = absolute_without_trailing_slash(dir, cwd);
+    roots_[letter - 'A'] = dir.empty() ? std::string() : normal_absolute(dir, cwd);
+    named[letter - 'A'] = true;
     any = true;
   }
-  if (!any) roots[2] = "/";
-  current_drive = -1;
+  if (!any) {
+    roots_[2] = "/";
+    named[2] = true;
+  }
+  // Without a mapped directory that holds the working directory, the lowest letter with a
+  // directory, else the lowest letter named at all, is current at its root.
+  current_drive_ = -1;
+  for (int drive = 0; drive < 26 && current_drive_ < 0; ++drive) {
+    if (!roots_[drive].empty()) current_drive_ = drive;
+  }
+  for (int drive = 0; drive < 26 && current_drive_ < 0; ++drive) {
+    if (named[drive]) current_drive_ = drive;
+  }
   std::size_t deepest = 0;
   for (int drive = 0; drive < 26; ++drive) {
-    if (roots[drive].empty()) continue;
-    if (current_drive < 0) current_drive = drive;
-    std::string real = real_path(roots[drive]);
+    if (roots_[drive].empty()) continue;
+    std::string real = real_path(roots_[drive]);
     if (real == "/") real.clear();
     bool holds = cwd == real ||
                  (cwd.starts_with(real) && cwd.size() > real.size() && cwd[real.size()] == '/');
     if (holds && real.size() + 1 > deepest) {
       deepest = real.size() + 1;
-      current_drive = drive;
-      current_dirs[drive] = names_of(cwd.substr(real.size()));
+      current_drive_ = drive;
+      current_dirs_[drive] = names_of(cwd.substr(real.size()));
     }
   }
 }
 
 bool HostDrives::parse(std::string_view path, DosPath& out) const {
-  return parse_dos_path(path, current_drive, current_dirs, out) && !roots[out.drive].empty();
+  return parse_dos_path(path, current_drive_, current_dirs_, out) && !roots_[out.drive].empty();
 }
 
-std::string HostDrives::host_path(const DosPath& path, std::size_t count) const {
-  std::string host = roots[path.drive];
-  for (std::size_t i = 0; i < count; ++i) {
-    if (host.back() != '/') host += '/';
-    host += path.names[i];
+std::shared_ptr<HostDir> HostDrives::root(int drive) {
+  if (roots_[drive].empty()) return nullptr;
+  if (!opened_roots_[drive]) {
+    const int fd = open(roots_[drive].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    opened_roots_[drive] = std::make_shared<HostDir>(roots_[drive], fd);
   }
-  return host;
+  return opened_roots_[drive];
 }
 
-std::size_t HostDrives::resolve_case(DosPath& path, std::size_t count) const {
-  std::string host = roots[path.drive];
-  for (std::size_t i = 0; i < count; ++i) {
-    if (host.back() != '/') host += '/';
-    std::size_t name_start = host.size();
-    host += path.names[i];
-    struct stat status;
-    if (fstatat(AT_FDCWD, host.c_str(), &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) == 0) {
-      continue;
-    }
-    host.resize(name_start);
-    DIR* dir = opendir(host.c_str());
-    if (!dir) return i;
-    std::string best;
-    bool found = false;
-    while (dirent* entry = readdir(dir)) {
-      std::string_view name = entry->d_name;
-      if (same_name_ignoring_case(name, path.names[i]) && (!found || name < best)) {
-        best = name;
-        found = true;
-      }
-    }
-    closedir(dir);
-    if (!found) return i;
-    path.names[i] = best;
-    host += best;
-  }
-  return count;
+bool HostDrives::ready(int drive) {
+  std::shared_ptr<HostDir> dir = root(drive);
+  return dir && dir->fd >= 0;
 }
 
-void HostDrives::apply_known_case(DosPath& path) const {
-  std::size_t n = typed_case.names.size();
-  if (n == 0 || path.drive != typed_case.drive || path.names.size() < n ||
-      !std::equal(typed_case.names.begin(), typed_case.names.end(), path.names.begin())) {
-    return;
-  }
-  std::copy(host_case.names.begin(), host_case.names.end(), path.names.begin());
-}
-
-int HostDrives::open_resolved(DosPath& path, std::size_t dir_count, int flags, bool& missing_dir) {
-  missing_dir = false;
-  apply_known_case(path);
-  int fd = open(host_path(path, path.names.size()).c_str(), flags);
-  if (fd >= 0 || errno != ENOENT) return fd;
-  DosPath typed = path;
-  std::size_t found = resolve_case(path, path.names.size());
-  if (found < dir_count) {
-    missing_dir = true;
-    errno = ENOENT;
+int HostDrives::open_dir(DosPath& path, std::string& host_names, uint16_t& error) {
+  std::shared_ptr<HostDir> drive_root = root(path.drive);
+  if (!drive_root || drive_root->fd < 0) {
+    error = drive_root ? kErrorNotReady : kErrorPathNotFound;
     return -1;
   }
-  typed.names.resize(dir_count);
-  typed_case = std::move(typed);
-  host_case = path;
-  host_case.names.resize(dir_count);
-  return open(host_path(path, path.names.size()).c_str(), flags);
-}
-
-bool HostDrives::ready(int drive) const {
-  if (roots[drive].empty()) return false;
-  int fd = open(roots[drive].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  const int root_fd = drive_root->fd;
+  host_names.clear();
+  for (std::string& name : path.names) {
+    std::string exact = joined(host_names, name);
+    const int fd = open_beneath(root_fd, exact, O_PATH | O_DIRECTORY, Links::kFollowedBeneath);
+    if (fd >= 0) {
+      close(fd);
+      host_names = std::move(exact);
+      continue;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+      error = typed_dir_error(errno);
+      return -1;
+    }
+    if (!find_dir_regardless_of_case(root_fd, host_names, name)) {
+      error = kErrorPathNotFound;
+      return -1;
+    }
+    host_names = joined(host_names, name);
+  }
+  const int fd = open_beneath(root_fd, host_names, O_RDONLY | O_DIRECTORY, Links::kFollowedBeneath);
+  if (fd < 0) error = typed_dir_error(errno);
+  return fd;
 }
 
 uint16_t dos_error(int host_errno) {
@@ -160,6 +202,7 @@ uint16_t dos_error(int host_errno) {
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
+    case EXDEV:
       return kErrorPathNotFound;
     case EMFILE:
     case ENFILE:

@@ -1,43 +1,51 @@
-// Drive letters over host directories: the mapping, each drive's current directory, DOS paths
-// turned into host paths, and host errors as DOS extended errors.
+// Drive letters over host directories: the mapping, each drive's current directory, typed DOS
+// directories found beneath their drive's root, and host errors as DOS extended errors.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/dos_path.h"
+#include "platform/host_directory_search.h"
 
 namespace pwk {
 
-struct HostDrives {
-  std::array<std::string, 26> roots;  // the host directory of each letter; empty when unmapped
-  std::array<DirNames, 26> current_dirs;
-  int current_drive = 2;
-  // The typed directory names last resolved regardless of case, and what they resolved to.
-  DosPath typed_case, host_case;
-
+class HostDrives {
+ public:
   // Maps the letters from the PWK_DRIVE_<letter> variables of `envp` (C: to "/" when there
-  // are none) and picks the start drive and directory from `cwd`, the host's working directory.
+  // are none; a variable set but empty maps its letter to nothing) and picks the start drive
+  // and directory from `cwd`, the host's working directory.
   void load(char** envp, std::string_view cwd);
 
-  // Parses `path`; false (error 3) when it names no mapped drive.
+  int current_drive() const { return current_drive_; }
+  void set_current_drive(int drive) { current_drive_ = drive; }
+  const DirNames& current_dir(int drive) const { return current_dirs_[drive]; }
+  void set_current_dir(int drive, DirNames names) { current_dirs_[drive] = std::move(names); }
+  // The host directory of `drive`; empty when the letter maps to nothing.
+  const std::string& mapping(int drive) const { return roots_[drive]; }
+
+  // Parses `path`; false when it names no mapped drive.
   bool parse(std::string_view path, DosPath& out) const;
-  // The host path of the first `count` names of `path` below its drive's root.
-  std::string host_path(const DosPath& path, std::size_t count) const;
-  // Puts the host's own names in place of those that match only regardless of case, from the
-  // first name that is missing as written. The number of names found; `count` when all were.
-  std::size_t resolve_case(DosPath& path, std::size_t count) const;
-  // Puts the host's names in place of the typed directory last resolved, where it begins `path`.
-  void apply_known_case(DosPath& path) const;
-  // Opens the host path of `path` with `flags`, first as written (after the names last resolved
-  // for the same typed directory) and then, when a name is missing, with the names that match
-  // regardless of case; the first `dir_count` names are a directory, remembered once resolved.
-  // Sets `missing_dir` when a directory on the way is missing.
-  int open_resolved(DosPath& path, std::size_t dir_count, int flags, bool& missing_dir);
-  // The mapped directory can be opened and read.
-  bool ready(int drive) const;
+  // The drive's root, open for the whole run; null when the letter maps to nothing. Its
+  // descriptor is -1 when the mapped directory cannot be opened.
+  std::shared_ptr<HostDir> root(int drive);
+  // The mapped directory can be opened.
+  bool ready(int drive);
+  // Opens the directory that `path` names beneath its drive's root: each name as written when
+  // that is a directory, through links that stay within the drive, or else the first name in
+  // byte order that is the same regardless of case and is a directory. The names become the
+  // host's own, and `host_names` their "/"-separated path below the root. -1 with the DOS
+  // error in `error` when there is no such directory or it cannot be opened.
+  int open_dir(DosPath& path, std::string& host_names, uint16_t& error);
+
+ private:
+  std::array<std::string, 26> roots_;
+  std::array<std::shared_ptr<HostDir>, 26> opened_roots_;
+  std::array<DirNames, 26> current_dirs_;
+  int current_drive_ = 2;
 };
 
 // The DOS extended error for a host errno.

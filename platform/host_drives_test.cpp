@@ -22,7 +22,10 @@ TEST(HostDrives, StartDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
       {{"PWK_DRIVE_F=/srv", "PWK_DRIVE_E=/opt"}, "/nowhere", 4, {}},
       {{"PWK_DRIVE_E=data"}, "/nowhere", 4, {}},  // that is /nowhere/data
       {{"PWK_DRIVE_C=/", "PWK_DRIVE_D=/x"}, "/a\\b/c", 2, {}},
-      {{"PWK_DRIVE_e=/x", "PWK_DRIVE_=/y", "PWK_DRIVE_G="}, "/x", 2, {"x"}},
+      {{"PWK_DRIVE_e=/x", "PWK_DRIVE_=/y"}, "/x", 2, {"x"}},
+      // Set but empty: a mapping to nothing, which still keeps C: from the host's root.
+      {{"PWK_DRIVE_G="}, "/x", 6, {}},
+      {{"PWK_DRIVE_G=", "PWK_DRIVE_H=/x"}, "/x/y", 7, {"y"}},
   };
   for (const Case& c : cases) {
     std::vector<std::string> env = c.env;
@@ -31,8 +34,29 @@ TEST(HostDrives, StartDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
     pointers.push_back(nullptr);
     HostDrives drives;
     drives.load(pointers.data(), c.cwd);
-    EXPECT_EQ(drives.current_drive, c.drive) << c.cwd;
-    EXPECT_EQ(drives.current_dirs[c.drive], c.dir) << c.cwd;
+    EXPECT_EQ(drives.current_drive(), c.drive) << c.cwd;
+    EXPECT_EQ(drives.current_dir(c.drive), c.dir) << c.cwd;
+  }
+}
+
+TEST(HostDrives, MappingsAreMadeAbsoluteAndNormal) {
+  struct Case {
+    const char* variable;
+    const char* mapping;
+  } cases[] = {
+      {"PWK_DRIVE_D=data", "/work/data"},
+      {"PWK_DRIVE_D=./data/.", "/work/data"},
+      {"PWK_DRIVE_D=../x//y/", "/x/y"},
+      {"PWK_DRIVE_D=/a/./b/../c/", "/a/c"},
+      {"PWK_DRIVE_D=/", "/"},
+      {"PWK_DRIVE_D=.", "/work"},
+  };
+  for (const Case& c : cases) {
+    std::string variable = c.variable;
+    char* envp[] = {variable.data(), nullptr};
+    HostDrives drives;
+    drives.load(envp, "/work");
+    EXPECT_EQ(drives.mapping(3), c.mapping) << c.variable;
   }
 }
 
@@ -42,7 +66,7 @@ TEST(DosError, HostErrorsMapToExtendedErrors) {
     uint16_t dos;
   } cases[] = {{ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4},
                {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EBUSY, 32}, {ETXTBSY, 32},
-               {EAGAIN, 33}, {EIO, 30},    {EINVAL, 31},      {ENXIO, 31}};
+               {EAGAIN, 33}, {EIO, 30},    {EINVAL, 31},      {ENXIO, 31}, {EXDEV, 3}};
   for (const Case& c : cases) EXPECT_EQ(dos_error(c.host), c.dos) << c.host;
 }
 

@@ -2,16 +2,30 @@
 // screen when standard output is not a terminal.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace pwk {
 
 bool standard_output_is_terminal();
-// Buffered in large blocks, each written when full or when some tens of milliseconds have
-// passed since the last write. When the reader has gone (a closed pipe) the program ends at once.
-void write_standard_output(std::string_view text);
-// False when the reader has gone.
-bool flush_standard_output();
+// Puts /dev/null in place of a standard descriptor that is closed, so that no file the program
+// opens takes its number; a closed standard output stays one that cannot be written.
+void hold_standard_descriptors();
+
+// How writing standard output went: written, the reader has gone (a closed pipe), or failed for
+// another reason (output_failure_reason).
+enum class OutputState { kWritten, kReaderGone, kFailed };
+
+// Output is gathered into large blocks: a block is written when it is full, and what waits is
+// written by flush_output_when_due once it has waited some tens of milliseconds, so that a
+// reader sees each line soon when lines are rare.
+OutputState write_standard_output(std::string_view text);
+// Writes what waits, if it has waited long enough; cheap when nothing waits.
+OutputState flush_output_when_due();
+// Writes what waits now.
+OutputState flush_standard_output();
+// The host's words for the last failed write.
+std::string output_failure_reason();
 // Unbuffered, for messages.
 void write_standard_error(std::string_view text);
 

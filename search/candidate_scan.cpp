@@ -1,8 +1,15 @@
 // The candidate filter over 16 or 64 window starts at a time, then the exact window test.
 #include "search/candidate_scan.h"
 
+#if defined(__x86_64__) || defined(__i386__)
+#define PWK_X86 1
 #include <immintrin.h>
+#else
+#define PWK_X86 0
+#endif
 
+#include "base/letters.h"
+#include "base/run_state.h"
 #include "search/window_scan.h"
 
 namespace pwk {
@@ -25,25 +32,18 @@ int commonness(uint8_t c) {
   return 1;
 }
 
-// One keyword position as the filter tests it: a byte b there matches when (b | fold) == want.
-// Letters fold bit 5 away, so either case of the letter matches and nothing else does.
-struct Probe {
-  int32_t at;
-  char fold;
-  char want;
-};
-
-Probe probe_at(const BoundedString<16>& keyword, int32_t at) {
+KeyProbe probe_at(const BoundedString<16>& keyword, int32_t at) {
   const char c = keyword[static_cast<std::size_t>(at)];
-  const char fold = c >= 'A' && c <= 'Z' ? 0x20 : 0;
+  const char fold = is_upper_letter(static_cast<uint8_t>(c)) ? 0x20 : 0;
   return {at, fold, static_cast<char>(c | fold)};
 }
 
+#if PWK_X86
 // The filter over the windows from `start` on, as many at a time as the vector holds, while a
 // whole vector of them is at or before the last window. True as soon as a candidate holds the
 // keyword; otherwise `start` is left at the first window not yet tried.
 bool filter_sse2(const BoundedString<16>& keyword, const uint8_t* buffer, int32_t last,
-                 const Probe& one, const Probe& two, int32_t& start) {
+                 const KeyProbe& one, const KeyProbe& two, int32_t& start) {
   const __m128i fold_one = _mm_set1_epi8(one.fold), want_one = _mm_set1_epi8(one.want);
   const __m128i fold_two = _mm_set1_epi8(two.fold), want_two = _mm_set1_epi8(two.want);
   for (; start + 15 <= last; start += 16) {
@@ -75,7 +75,7 @@ __attribute__((target("avx2"))) inline __m256i fits_avx2(const uint8_t* at,
 // candidate at all.
 __attribute__((target("avx2"))) bool filter_avx2(const BoundedString<16>& keyword,
                                                  const uint8_t* buffer, int32_t last,
-                                                 const Probe& one, const Probe& two,
+                                                 const KeyProbe& one, const KeyProbe& two,
                                                  int32_t& start) {
   const WideProbe wide_one{_mm256_set1_epi8(one.fold), _mm256_set1_epi8(one.want)};
   const WideProbe wide_two{_mm256_set1_epi8(two.fold), _mm256_set1_epi8(two.want)};
@@ -101,49 +101,77 @@ __attribute__((target("avx2"))) bool filter_avx2(const BoundedString<16>& keywor
   return false;
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+#endif
 
-// The rarest position, then the rarest of the others; the earlier one on a tie. Chosen once for
-// each keyword, not for every block.
-void choose_probes(const BoundedString<16>& keyword, Probe& one, Probe& two) {
-  static BoundedString<16> chosen_for;
-  static Probe chosen_one, chosen_two;
-  if (chosen_for.empty() || !(chosen_for == keyword.view())) {
-    const auto key_len = static_cast<int32_t>(keyword.size());
-    auto commonness_at = [&keyword](int32_t i) {
-      return commonness(static_cast<uint8_t>(keyword[static_cast<std::size_t>(i)]));
-    };
-    int32_t rarest = 0;
-    for (int32_t i = 1; i < key_len; ++i) {
-      if (commonness_at(i) < commonness_at(rarest)) rarest = i;
-    }
-    int32_t second = rarest == 0 ? 1 : 0;
-    for (int32_t i = second + 1; i < key_len; ++i) {
-      if (i != rarest && commonness_at(i) < commonness_at(second)) second = i;
-    }
-    chosen_one = probe_at(keyword, rarest);
-    chosen_two = probe_at(keyword, second);
-    chosen_for = keyword;
-  }
-  one = chosen_one;
-  two = chosen_two;
-}
-
-}  // namespace
-
-bool candidate_scan(const BoundedString<16>& keyword, const uint8_t* buffer,
-                    int32_t last_window_start) {
-  Probe one, two;
-  choose_probes(keyword, one, two);
-
-  // The vector loads end at or before the last window's last byte.
-  int32_t start = 0;
-  if (has_avx2 && filter_avx2(keyword, buffer, last_window_start, one, two, start)) return true;
-  if (filter_sse2(keyword, buffer, last_window_start, one, two, start)) return true;
-  for (; start <= last_window_start; ++start) {
+// The windows from `start` on, one at a time.
+bool scan_window_by_window(const BoundedString<16>& keyword, const uint8_t* buffer, int32_t last,
+                           int32_t start) {
+  for (; start <= last; ++start) {
     if (window_holds_keyword(keyword, buffer + start)) return true;
   }
   return false;
+}
+
+#if PWK_X86
+const VectorPath widest_path =
+    __builtin_cpu_supports("avx2") ? VectorPath::kAvx2 : VectorPath::kSse2;
+#else
+const VectorPath widest_path = VectorPath::kNone;
+#endif
+
+}  // namespace
+
+// The rarest position, then the rarest of the others; the earlier one on a tie.
+void choose_probes(const BoundedString<16>& keyword) {
+  const auto key_len = static_cast<int32_t>(keyword.size());
+  auto commonness_at = [&keyword](int32_t i) {
+    return commonness(static_cast<uint8_t>(keyword[static_cast<std::size_t>(i)]));
+  };
+  int32_t rarest = 0;
+  for (int32_t i = 1; i < key_len; ++i) {
+    if (commonness_at(i) < commonness_at(rarest)) rarest = i;
+  }
+  int32_t second = rarest == 0 ? 1 : 0;
+  for (int32_t i = second + 1; i < key_len; ++i) {
+    if (i != rarest && commonness_at(i) < commonness_at(second)) second = i;
+  }
+  run_state.probes[0] = probe_at(keyword, rarest);
+  run_state.probes[1] = probe_at(keyword, second);
+}
+
+std::vector<VectorPath> vector_paths() {
+  std::vector<VectorPath> paths{VectorPath::kNone};
+#if PWK_X86
+  paths.push_back(VectorPath::kSse2);
+  if (widest_path == VectorPath::kAvx2) paths.push_back(VectorPath::kAvx2);
+#endif
+  return paths;
+}
+
+bool candidate_scan(const BoundedString<16>& keyword, const uint8_t* buffer,
+                    int32_t last_window_start) {
+  return candidate_scan_on(widest_path, keyword, buffer, last_window_start);
+}
+
+bool candidate_scan_on(VectorPath path, const BoundedString<16>& keyword, const uint8_t* buffer,
+                       int32_t last_window_start) {
+  // The vector loads end at or before the last window's last byte.
+  int32_t start = 0;
+#if PWK_X86
+  const KeyProbe& one = run_state.probes[0];
+  const KeyProbe& two = run_state.probes[1];
+  if (path == VectorPath::kAvx2 &&
+      filter_avx2(keyword, buffer, last_window_start, one, two, start)) {
+    return true;
+  }
+  if (path != VectorPath::kNone &&
+      filter_sse2(keyword, buffer, last_window_start, one, two, start)) {
+    return true;
+  }
+#else
+  (void)path;
+#endif
+  return scan_window_by_window(keyword, buffer, last_window_start, start);
 }
 
 }  // namespace pwk

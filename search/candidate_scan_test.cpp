@@ -1,13 +1,15 @@
-// The fast scan against the window scan on seeded random data: the same answer for every buffer.
+// The fast scan against the window scan on seeded random data: the same answer for every buffer,
+// on every vector path the machine has, each forced in turn.
 #include "search/candidate_scan.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "search/keyword_scan_testing.h"
 #include "search/window_scan.h"
 
@@ -54,11 +56,25 @@ TEST(CandidateScan, AnswersAsTheWindowScanOnRandomData) {
         data.begin(), data.begin() + std::max<int32_t>(0, last + static_cast<int32_t>(key.size())));
     const bool expected = window_scan(bounded, buffer.data(), last);
     (expected ? found : missed) += 1;
-    ASSERT_EQ(candidate_scan(bounded, buffer.data(), last), expected)
-        << "case " << n << " key " << key << " last window " << last;
+    for (VectorPath path : vector_paths()) {
+      ASSERT_EQ(candidate_scan_on(path, bounded, buffer.data(), last), expected)
+          << "case " << n << " key " << key << " last window " << last << " path "
+          << static_cast<int>(path);
+    }
+    ASSERT_EQ(candidate_scan(bounded, buffer.data(), last), expected) << "case " << n;
   }
   EXPECT_GT(found, 1500);  // both answers are common
   EXPECT_GT(missed, 1500);
+}
+
+TEST(CandidateScan, EveryPathOfThisMachineIsTried) {
+  const std::vector<VectorPath> paths = vector_paths();
+  EXPECT_EQ(paths.front(), VectorPath::kNone);
+#if defined(__x86_64__)
+  EXPECT_NE(std::find(paths.begin(), paths.end(), VectorPath::kSse2), paths.end());
+  if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this machine has no AVX2 path to try";
+  EXPECT_EQ(paths.back(), VectorPath::kAvx2);
+#endif
 }
 
 }  // namespace

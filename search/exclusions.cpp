@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "app/run_state.h"
+#include "base/letters.h"
+#include "base/run_state.h"
 #include "platform/dos.h"
 
 namespace pwk {
@@ -31,7 +32,7 @@ void load_exclusions() {
         pending.clear();
       }
     } else {
-      pending.append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c);
+      pending.append(raise_letter(c));
     }
   }
   if (!pending.empty()) add_entry(pending);

@@ -2,7 +2,7 @@
 // search never opens.
 #pragma once
 
-#include "app/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace pwk {
 

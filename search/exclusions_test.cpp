@@ -7,22 +7,16 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
+#include "base/search_sink_testing.h"
 #include "platform/console.h"
 #include "platform/fake_dos.h"
 #include "platform/headless_console.h"
 #include "search/mask.h"
-#include "search/search_sink.h"
 #include "search/walk.h"
 
 namespace pwk {
 namespace {
-
-struct RecordingSink : SearchSink {
-  std::vector<std::string> lines;
-  void file_found(std::string_view line) override { lines.emplace_back(line); }
-  void file_unreadable(std::string_view, std::string_view) override {}
-};
 
 class Exclusions : public ::testing::Test {
  protected:

@@ -8,25 +8,17 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
+#include "base/search_sink_testing.h"
 #include "platform/console.h"
 #include "platform/fake_dos.h"
 #include "platform/headless_console.h"
 #include "search/keyword_scan_testing.h"
-#include "search/search_sink.h"
 
 namespace pwk {
 namespace {
 
 constexpr std::size_t kBlock = 32768;
-
-struct RecordingSink : SearchSink {
-  std::vector<std::pair<std::string, std::string>> unreadable;
-  void file_found(std::string_view) override {}
-  void file_unreadable(std::string_view dir_path, std::string_view name) override {
-    unreadable.emplace_back(dir_path, name);
-  }
-};
 
 // Text with plenty of the keywords' letters that holds none of the keywords used below.
 std::string filler(std::size_t size) {
@@ -59,7 +51,13 @@ class KeywordScanTest : public ::testing::Test {
   // Puts `contents` in C:\DIR\<name> and scans it for `keyword` as the walk would.
   bool scan(std::string_view keyword, const std::string& contents, std::string name = "F.TXT") {
     dos.add_file("C:\\DIR\\" + name, contents);
-    return file_contains_keyword("\\DIR\\", name, prepare_keyword(keyword));
+    return scan_file(name, keyword) == ScanResult::kHolds;
+  }
+  // Scans C:\DIR\<name>, found by the directory search.
+  ScanResult scan_file(const std::string& name, std::string_view keyword) {
+    FoundEntry entry;
+    EXPECT_EQ(dos.find_first("C:\\DIR\\" + name, 0x32, entry), 0) << name;
+    return file_contains_keyword(entry, prepare_keyword(keyword));
   }
   HeadlessConsole console;
   FakeDos dos;
@@ -98,7 +96,7 @@ TEST_F(KeywordScanTest, FindsTheKeywordInEveryLetterCaseAndNothingElseFolds) {
   }
   EXPECT_TRUE(sink.unreadable.empty());
   for (const auto& open : dos.opens()) {
-    EXPECT_EQ(open.path.substr(0, 5), "\\DIR\\");
+    EXPECT_EQ(open.path.substr(0, 7), "C:\\DIR\\");
     EXPECT_EQ(open.mode, 0x40);
   }
 }
@@ -180,9 +178,9 @@ TEST_F(KeywordScanTest, FailedOpensAndReadsAreSilentOrReportedOnceByTheirError) 
         dos.fail_read(path, failing, c.error);
       }
       const std::size_t closes = dos.closes().size();
-      EXPECT_FALSE(file_contains_keyword("\\DIR\\", name, prepare_keyword("CASH")));
+      EXPECT_EQ(scan_file(name, "CASH"), ScanResult::kLacks);
       if (c.reported) {
-        EXPECT_EQ(sink.unreadable, (decltype(sink.unreadable){{"\\DIR\\", name}}));
+        EXPECT_EQ(sink.unreadable, std::vector<std::string>{name});
       } else {
         EXPECT_TRUE(sink.unreadable.empty());
       }
@@ -195,8 +193,8 @@ TEST_F(KeywordScanTest, FailedOpensAndReadsAreSilentOrReportedOnceByTheirError) 
 TEST_F(KeywordScanTest, AFileGoneSinceTheDirectorySearchIsReportedOnce) {
   dos.add_file("C:\\DIR\\GONE.TXT", "CASH");
   dos.vanish_before_open("C:\\DIR\\GONE.TXT");
-  EXPECT_FALSE(file_contains_keyword("\\DIR\\", "GONE.TXT", prepare_keyword("CASH")));
-  EXPECT_EQ(sink.unreadable, (decltype(sink.unreadable){{"\\DIR\\", "GONE.TXT"}}));
+  EXPECT_EQ(scan_file("GONE.TXT", "CASH"), ScanResult::kLacks);
+  EXPECT_EQ(sink.unreadable, std::vector<std::string>{"GONE.TXT"});
 }
 
 // The keyboard is looked at before the second and every later block, so a file of n full
@@ -218,21 +216,15 @@ TEST_F(KeywordScanTest, PollsTheKeyboardOnceBeforeEachLaterBlockAndDropsOtherKey
   }
 }
 
-TEST_F(KeywordScanTest, CtrlCBetweenBlocksEndsTheRunWithTheFileClosed) {
+TEST_F(KeywordScanTest, CtrlCBetweenBlocksEndsTheSearchWithTheFileClosed) {
   // The keyword lies in the fourth block, which is never read.
   dos.add_file("C:\\DIR\\BIG.DAT", planted(4 * kBlock, 3 * kBlock + 50, "CASH"));
   console.press("x");    // dropped at the first poll
   console.no_key_yet();  // nothing waiting at the second
   console.press(3);      // CTRL-C at the third
-  console.press("y");    // for the end screen
-  bool ended = false;
-  try {
-    file_contains_keyword("\\DIR\\", "BIG.DAT", prepare_keyword("CASH"));
-  } catch (const ProgramEnd& end) {
-    ended = true;
-    EXPECT_EQ(end.code, 0);
-  }
-  EXPECT_TRUE(ended);
+  console.press("y");    // left for the end screen
+  EXPECT_EQ(scan_file("BIG.DAT", "CASH"), ScanResult::kEndedByUser);
+  EXPECT_EQ(console.keys_left(), 1u);
   ASSERT_EQ(dos.opens().size(), 1u);
   EXPECT_EQ(dos.closes(), std::vector<int>{dos.opens()[0].handle});
 }

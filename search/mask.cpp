@@ -3,16 +3,13 @@
 
 #include <cstddef>
 
-#include "app/run_state.h"
+#include "base/letters.h"
+#include "base/run_state.h"
 
 namespace pwk {
 namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
-
-char raised(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-}
 
 // The name part and extension a name is matched by, raised, without their dot.
 struct NameParts {
@@ -39,10 +36,10 @@ NameParts key_parts(std::string_view name) {
   std::string_view base = name;
   if (last != kNone && last != 0) {
     base = name.substr(0, last);
-    for (char c : name.substr(last + 1)) parts.ext.append(raised(c));
+    for (char c : name.substr(last + 1)) parts.ext.append(raise_letter(c));
   }
   for (char c : base) {
-    if (c != '.' && c != ' ') parts.name.append(raised(c));
+    if (c != '.' && c != ' ') parts.name.append(raise_letter(c));
   }
   return parts;
 }
@@ -51,9 +48,9 @@ NameParts name_parts(std::string_view name) {
   std::size_t dot;
   if (!is_short_name(name, dot)) return key_parts(name);
   NameParts parts;
-  for (char c : name.substr(0, dot)) parts.name.append(raised(c));
+  for (char c : name.substr(0, dot)) parts.name.append(raise_letter(c));
   if (dot != kNone) {
-    for (char c : name.substr(dot + 1)) parts.ext.append(raised(c));
+    for (char c : name.substr(dot + 1)) parts.ext.append(raise_letter(c));
   }
   return parts;
 }
@@ -72,7 +69,7 @@ bool part_matches(std::string_view pattern, std::string_view part) {
 bool holds_fragment(std::string_view name, std::string_view mask) {
   std::size_t dot = name.find('.');
   std::size_t length = dot == kNone ? name.size() : name.size() - 1;
-  auto at = [&](std::size_t i) { return raised(name[dot == kNone || i < dot ? i : i + 1]); };
+  auto at = [&](std::size_t i) { return raise_letter(name[dot == kNone || i < dot ? i : i + 1]); };
   for (std::size_t start = 0; start + mask.size() <= length; ++start) {
     std::size_t i = 0;
     while (i < mask.size() && at(start + i) == mask[i]) ++i;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
 
 namespace pwk {
 namespace {
@@ -28,9 +28,6 @@ void check_mask(const MaskCase& c) {
   if (!c.substring) {
     EXPECT_EQ(run_state.name_pattern.view(), c.name_pattern);
     EXPECT_EQ(run_state.ext_pattern.view(), c.ext_pattern);
-    EXPECT_EQ(run_state.mask_len, c.expanded.size());
-    std::size_t dot = c.expanded.find('.');
-    EXPECT_EQ(run_state.mask_dot_pos, dot == std::string::npos ? 0 : dot + 1);
   }
   for (const std::string& name : c.accepts) EXPECT_TRUE(name_matches(file_mask, name)) << name;
   for (const std::string& name : c.rejects) EXPECT_FALSE(name_matches(file_mask, name)) << name;

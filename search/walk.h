@@ -1,20 +1,23 @@
-// The search: set-up, the two recursive directory walks, and the paged result list.
+// The search: set-up, and the two directory walks with their file tests.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-#include "app/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace pwk {
 
-// Runs the whole search for `file_spec` (upper-cased and split in place) and `keyword`.
-void run_search(BoundedString<255>& file_spec, BoundedString<16> keyword);
-void walk_names(const BoundedString<12>& file_mask, std::string directory);
-void walk_contents(const BoundedString<12>& file_mask, std::string directory,
-                   const BoundedString<16>& keyword);
-// Writes one result line in the results window, with the pause prompt before every 11th.
-void list_result(std::string_view line);
-std::string upcase_copy(std::string_view text);
+// How a search ended: its walk went to the end, or the user ended it (CTRL-C at a pause or
+// during the scan of a file).
+enum class SearchEnd { kCompleted, kEndedByUser };
+
+// Runs the whole search for `file_spec` (upper-cased and split in place) and `keyword`,
+// reporting each hit and each unreadable file to the sink of run_state.
+SearchEnd run_search(BoundedString<255>& file_spec, BoundedString<16> keyword);
+// The walks from `directory` (leading and trailing backslash) down, depth first in directory
+// order.
+SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view directory);
+SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view directory,
+                        const BoundedString<16>& keyword);
 
 }  // namespace pwk

@@ -7,24 +7,18 @@
 #include <vector>
 
 #include "app/program_testing.h"
-#include "app/run_state.h"
+#include "base/run_state.h"
+#include "base/search_sink_testing.h"
 #include "platform/console.h"
 #include "platform/fake_dos.h"
 #include "platform/headless_console.h"
 #include "search/exclusions.h"
-#include "search/search_sink.h"
 
 namespace pwk {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
-
-struct RecordingSink : SearchSink {
-  std::vector<std::string> lines;
-  void file_found(std::string_view line) override { lines.emplace_back(line); }
-  void file_unreadable(std::string_view, std::string_view) override {}
-};
 
 class WalkTest : public ::testing::Test {
  protected:
@@ -37,7 +31,7 @@ class WalkTest : public ::testing::Test {
   }
   std::vector<std::string> search(std::string_view pattern, std::string_view keyword = "") {
     BoundedString<255> file_spec(pattern);
-    run_search(file_spec, BoundedString<16>(keyword));
+    EXPECT_EQ(run_search(file_spec, BoundedString<16>(keyword)), SearchEnd::kCompleted);
     return sink.lines;
   }
   HeadlessConsole console;
@@ -115,19 +109,6 @@ TEST_F(WalkTest, PathsLongerThan255CharactersAreNeverCut) {
   for (int i = 0; i < 30; ++i) dir += "\\DIRECTORY" + std::to_string(i);
   dos.add_file(dir + "\\FOUND.TXT");
   EXPECT_THAT(search("\\*.*"), ElementsAre("c" + dir.substr(1) + "\\FOUND.TXT"));
-}
-
-TEST_F(WalkTest, SetsTheKeywordFigures) {
-  search("\\*.*", "cash");
-  EXPECT_EQ(run_state.key_len, 4);
-  EXPECT_EQ(run_state.key_len_minus_1, 3);
-  EXPECT_EQ(run_state.carry_base, 32766);
-  search("\\*.*");
-  EXPECT_EQ(run_state.key_len_minus_1, 0xFFFF);
-}
-
-TEST(UpcaseCopy, RaisesOnlyTheLettersAToZ) {
-  EXPECT_EQ(upcase_copy("az{}`@[\x82\xE1Zq"), "AZ{}`@[\x82\xE1ZQ");
 }
 
 // The whole program on a tree of n files named F01.TXT, F02.TXT, ...

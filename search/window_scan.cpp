@@ -1,15 +1,11 @@
-// The keyword tables and the window scan over one buffer of data.
+// The window scan over one buffer of data, with the keyword tables of run_state.
 #include "search/window_scan.h"
 
-#include "app/run_state.h"
-#include "search/keyword_scan.h"
+#include "base/letters.h"
+#include "base/run_state.h"
 
 namespace pwk {
 namespace {
-
-bool is_upper_letter(uint8_t c) {
-  return c >= 'A' && c <= 'Z';
-}
 
 // Whether byte b matches keyword position i (from 0): the letter in either case, any other byte
 // only itself.
@@ -18,26 +14,6 @@ bool byte_matches(const BoundedString<16>& keyword, std::size_t i, uint8_t b) {
 }
 
 }  // namespace
-
-void build_keyword_tables(const BoundedString<16>& keyword) {
-  RunState& rs = run_state;
-  for (uint8_t& flag : rs.occurs) flag = 0;
-  rs.upper_tail.clear();
-  rs.key_lower = keyword;
-  rs.lower_tail.clear();
-  for (std::size_t i = 0; i < keyword.size(); ++i) {
-    const auto c = static_cast<uint8_t>(keyword[i]);
-    if (is_upper_letter(c)) rs.key_lower[i] = static_cast<char>(c + 32);
-  }
-  if (keyword.size() <= 1) return;
-  for (std::size_t i = 1; i < keyword.size(); ++i) {
-    const auto c = static_cast<uint8_t>(keyword[i]);
-    rs.upper_tail.append(keyword[i]);
-    rs.lower_tail.append(rs.key_lower[i]);
-    rs.occurs[c] = 1;
-    if (is_upper_letter(c)) rs.occurs[c + 32] = 1;
-  }
-}
 
 bool window_holds_keyword(const BoundedString<16>& keyword, const uint8_t* window) {
   const std::size_t last = run_state.key_len - 1;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace pwk {
 

@@ -4,11 +4,13 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace pwk {
 namespace {
@@ -91,6 +93,31 @@ ChildOutcome run_child(const std::function<void()>& in_child, const ChildOptions
   return outcome;
 }
 
+// The binary where an unprivileged child can reach it: the build may lie in a folder only root
+// may enter, so the child of a root test runs a copy in a folder of its own under /tmp.
+const std::string& reachable_binary() {
+  static const std::string path = [] {
+    char folder[] = "/tmp/pwk-bin-XXXXXX";
+    if (!mkdtemp(folder) || chmod(folder, 0755) != 0) return std::string(PWK_BINARY);
+    const std::string copy = std::string(folder) + "/pwk";
+    const int in = open(PWK_BINARY, O_RDONLY | O_CLOEXEC);
+    const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    char buffer[65536];
+    bool copied = in >= 0 && out >= 0;
+    for (ssize_t n; copied && (n = read(in, buffer, sizeof buffer)) != 0;)
+      copied = n > 0 && write(out, buffer, static_cast<std::size_t>(n)) == n;
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
+    static const std::string remove_at_exit = folder;
+    std::atexit([] {
+      unlink((remove_at_exit + "/pwk").c_str());
+      rmdir(remove_at_exit.c_str());
+    });
+    return copied ? copy : std::string(PWK_BINARY);
+  }();
+  return path;
+}
+
 }  // namespace
 
 ChildOutcome run_bounded(const std::function<void()>& body, const ChildOptions& options) {
@@ -99,15 +126,17 @@ ChildOutcome run_bounded(const std::function<void()>& body, const ChildOptions& 
 
 ChildOutcome run_pwk(const std::vector<std::string>& args, const std::vector<std::string>& env,
                      const ChildOptions& options) {
+  const std::string& binary =
+      options.unprivileged && geteuid() == 0 ? reachable_binary() : std::string(PWK_BINARY);
   return run_child(
       [&] {
-        std::vector<char*> argv{const_cast<char*>(PWK_BINARY)};
+        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         std::vector<char*> envp;
         for (const std::string& item : env) envp.push_back(const_cast<char*>(item.c_str()));
         envp.push_back(nullptr);
-        execve(PWK_BINARY, argv.data(), envp.data());
+        execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
       },
       options);

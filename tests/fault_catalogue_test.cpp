@@ -5,10 +5,6 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,115 +19,28 @@
 #include "platform/headless_console.h"
 #include "platform/host_dos.h"
 #include "tests/bounded_child.h"
+#include "tests/fault_tree.h"
 #include "tests/tree_snapshot.h"
 
 namespace pwk {
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
-
-// A temporary folder tree that user 65534 may enter and read, mapped as drive T:.
-class Tree {
- public:
-  Tree() {
-    static int serial = 0;
-    root_ = "/tmp/pwk_faults_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
-    fs::remove_all(root_);
-    fs::create_directory(root_);
-    chmod(root_.c_str(), 0755);
-  }
-  ~Tree() {
-    std::error_code ignored;
-    for (auto it = fs::recursive_directory_iterator(root_, ignored);
-         it != fs::recursive_directory_iterator(); it.increment(ignored)) {
-      if (it->is_directory(ignored) && !it->is_symlink(ignored))
-        fs::permissions(it->path(), fs::perms::owner_all, ignored);
-    }
-    fs::remove_all(root_, ignored);
-  }
-
-  const std::string& root() const { return root_; }
-  std::string path(const std::string& relative) const { return root_ + "/" + relative; }
-
-  void file(const std::string& relative, std::string_view contents = "NEEDLE",
-            mode_t mode = 0644) const {
-    make_parent(relative);
-    std::FILE* f = std::fopen(path(relative).c_str(), "wb");
-    std::fwrite(contents.data(), 1, contents.size(), f);
-    std::fclose(f);
-    chmod(path(relative).c_str(), mode);
-  }
-  void dir(const std::string& relative, mode_t mode = 0755) const {
-    make_parent(relative);
-    mkdir(path(relative).c_str(), mode);
-    chmod(path(relative).c_str(), mode);
-  }
-  void link(const std::string& relative, const std::string& target) const {
-    make_parent(relative);
-    symlink(target.c_str(), path(relative).c_str());
-  }
-  void fifo(const std::string& relative) const { mkfifo(path(relative).c_str(), 0644); }
-  void socket_file(const std::string& relative) const {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path(relative).c_str());
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    close(fd);
-  }
-  // A device that reads without end, which a scan must never open.
-  bool endless_device(const std::string& relative) const {
-    return mknod(path(relative).c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
-  }
-
-  // The lines plain output gives for these hits.
-  std::string hits(const Lines& relatives) const {
-    std::string text;
-    for (const std::string& relative : relatives) text += path(relative) + "\n";
-    return text;
-  }
-
- private:
-  void make_parent(const std::string& relative) const {
-    fs::create_directories(fs::path(path(relative)).parent_path());
-  }
-  std::string root_;
-};
-
-// Runs pwk on drive T: with plain output and checks that the tree is as it was.
-ChildOutcome run_on_tree(const Tree& tree, const Lines& args, const Lines& env = {},
-                         ChildOptions options = {}) {
-  TreeSnapshot before = snapshot_tree(tree.root());
-  Lines full_env{"PWK_DRIVE_T=" + tree.root()};
-  full_env.insert(full_env.end(), env.begin(), env.end());
-  options.directory = tree.root();
-  ChildOutcome outcome = run_pwk(args, full_env, options);
-  EXPECT_FALSE(outcome.timed_out) << describe(outcome);
-  EXPECT_EQ(outcome.signal, 0) << describe(outcome);
-  EXPECT_EQ(tree_differences(before, snapshot_tree(tree.root())), "");
-  return outcome;
-}
-
-const Lines kNames{"T:*.*"};
-const Lines kKeyword{"T:*.*", "/NEEDLE"};
 
 // One shape of tree with the hits of the names-only walk and of the keyword walk.
 struct TreeCase {
   std::string label;
-  std::function<bool(const Tree&)> build;  // false when this machine cannot make the tree
+  std::function<void(const Tree&)> build;
   Lines names_hits, keyword_hits;
 };
 
+// Each case on a tree of its own, with plain.txt beside what the case builds.
 void run_tree_cases(const std::vector<TreeCase>& cases, ChildOptions options = {}) {
   for (const TreeCase& c : cases) {
     SCOPED_TRACE(c.label);
     Tree tree;
     tree.file("plain.txt");
-    if (!c.build(tree)) {
-      std::printf("skipped on this machine: %s\n", c.label.c_str());
-      continue;
-    }
+    c.build(tree);
     for (const auto& [args, hits] : {std::pair{kNames, c.names_hits}, {kKeyword, c.keyword_hits}}) {
       ChildOutcome outcome = run_on_tree(tree, args, {}, options);
       EXPECT_EQ(outcome.out, tree.hits(hits)) << args.size();
@@ -143,17 +52,10 @@ void run_tree_cases(const std::vector<TreeCase>& cases, ChildOptions options = {
 
 TEST(FaultCatalogue, SpecialEntriesAreListedByNameAndNeverOpenedOrFollowed) {
   run_tree_cases({
-      {"fifo",
-       [](const Tree& t) { return t.fifo("fifo"), true; },
-       {"fifo", "plain.txt"},
-       {"plain.txt"}},
+      {"fifo", [](const Tree& t) { t.fifo("fifo"); }, {"fifo", "plain.txt"}, {"plain.txt"}},
       {"socket",
-       [](const Tree& t) { return t.socket_file("socket"), true; },
+       [](const Tree& t) { t.socket_file("socket"); },
        {"plain.txt", "socket"},
-       {"plain.txt"}},
-      {"character device",
-       [](const Tree& t) { return t.endless_device("zero"); },
-       {"plain.txt", "zero"},
        {"plain.txt"}},
       {"link loop",
        [](const Tree& t) {
@@ -162,27 +64,34 @@ TEST(FaultCatalogue, SpecialEntriesAreListedByNameAndNeverOpenedOrFollowed) {
          t.link("pong", "ping");
          t.dir("sub");
          t.link("sub/up", "..");
-         return true;
        },
        {"ping", "plain.txt", "pong", "self", "sub/up"},
        {"plain.txt"}},
       {"dangling link",
-       [](const Tree& t) { return t.link("gone", "nowhere/at/all"), true; },
+       [](const Tree& t) { t.link("gone", "nowhere/at/all"); },
        {"gone", "plain.txt"},
        {"plain.txt"}},
       {"link to a directory",
        [](const Tree& t) {
          t.file("sub/inner.txt");
          t.link("dirlink", "sub");
-         return true;
        },
        {"dirlink", "plain.txt", "sub/inner.txt"},
        {"plain.txt", "sub/inner.txt"}},
       {"link to a file",
-       [](const Tree& t) { return t.link("filelink", "plain.txt"), true; },
+       [](const Tree& t) { t.link("filelink", "plain.txt"); },
        {"filelink", "plain.txt"},
        {"plain.txt"}},
   });
+}
+
+TEST(FaultCatalogue, ADeviceIsListedByNameAndNeverOpened) {
+  Tree probe;
+  if (!probe.endless_device("zero")) GTEST_SKIP() << "this machine lets no test make a device";
+  run_tree_cases({{"character device",
+                   [](const Tree& t) { t.endless_device("zero"); },
+                   {"plain.txt", "zero"},
+                   {"plain.txt"}}});
 }
 
 TEST(FaultCatalogue, APseudoFileSystemMountPointIsNeverSearched) {
@@ -205,19 +114,19 @@ TEST(FaultCatalogue, APseudoFileSystemMountPointIsNeverSearched) {
 }
 
 TEST(FaultCatalogue, DeniedEntriesArePassedOverInSilence) {
-  // Root reads everything: these run as an unprivileged user.
+  // Root reads everything: these run as an unprivileged user, on a copy of the binary that such
+  // a user can reach wherever the build is.
   run_tree_cases(
       {
           {"directory that cannot be listed",
            [](const Tree& t) {
              t.file("locked/in.txt");
              t.dir("locked", 0);
-             return true;
            },
            {"plain.txt"},
            {"plain.txt"}},
           {"file that cannot be opened",
-           [](const Tree& t) { return t.file("secret.txt", "NEEDLE", 0200), true; },
+           [](const Tree& t) { t.file("secret.txt", "NEEDLE", 0200); },
            {"plain.txt", "secret.txt"},
            {"plain.txt"}},
       },
@@ -245,21 +154,20 @@ TEST(FaultCatalogue, SizeAndShape) {
          t.file("huge.bin", "");
          int fd = open(t.path("huge.bin").c_str(), O_WRONLY);
          const off_t size = off_t{3} << 30;
-         bool made = ftruncate(fd, size) == 0 && pwrite(fd, "NEEDLE", 6, size - 100) == 6;
+         ASSERT_EQ(ftruncate(fd, size), 0);
+         ASSERT_EQ(pwrite(fd, "NEEDLE", 6, size - 100), 6);
          close(fd);
-         return made;
        },
        {"huge.bin", "plain.txt"},
        {"huge.bin", "plain.txt"}},
       {"path over 1,000 characters",
-       [&](const Tree& t) { return t.file(longest + "far.txt"), true; },
+       [&](const Tree& t) { t.file(longest + "far.txt"); },
        {longest + "far.txt", "plain.txt"},
        {longest + "far.txt", "plain.txt"}},
       {"10,000 files in one folder, every one of them scanned",
        [&](const Tree& t) {
          for (const std::string& name : many)
            t.file(name, name == "many/f05000" ? "NEEDLE" : "hay");
-         return true;
        },
        [&] {
          Lines all = many;
@@ -268,7 +176,7 @@ TEST(FaultCatalogue, SizeAndShape) {
        }(),
        {"many/f05000", "plain.txt"}},
       {"tree 200 levels deep",
-       [&](const Tree& t) { return t.file(deep + "bottom.txt"), true; },
+       [&](const Tree& t) { t.file(deep + "bottom.txt"); },
        {deep + "bottom.txt", "plain.txt"},
        {deep + "bottom.txt", "plain.txt"}},
   });
@@ -402,6 +310,9 @@ TEST(FaultCatalogue, MalformedCommandLinesAreRefusedWithTheirMessage) {
   for (int b = 1; b < 256; ++b) every_byte += static_cast<char>(b);
   std::string printable;
   for (int b = 0x21; b < 256; ++b) printable += static_cast<char>(b);
+  // The parameters are split once: a hundred thousand of them cost no more than their bytes.
+  Lines many_parameters{"T:*.*", "/NEEDLE"};
+  many_parameters.resize(100002, "x");
   struct Case {
     Lines args;
     int exit_code;
@@ -432,6 +343,7 @@ TEST(FaultCatalogue, MalformedCommandLinesAreRefusedWithTheirMessage) {
            {{every_byte}, 2, "pwk: I find accessing drive 9: to be an", {}},
            {{"T:" + printable}, 1, "", {}},
            {{"T:*.*", "/" + printable}, 1, "", {}},
+           {many_parameters, 0, "", {"A.TXT"}},
        }) {
     SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args[0].substr(0, 40));
     Tree tree;

@@ -24,7 +24,7 @@ TEST(FuzzCorpus, EveryTargetTakesItsCorpus) {
            {"mask", fuzz::mask_target},
            {"command_line", fuzz::command_line_target},
            {"exclusions", fuzz::exclusions_target},
-           {"window_scan", fuzz::window_scan_target},
+           {"keyword_scan", fuzz::keyword_scan_target},
            {"key_decoder", fuzz::key_decoder_target},
        }) {
     SCOPED_TRACE(target.name);

@@ -160,7 +160,8 @@ TEST_F(PlainOutput, RefusalsAndOutcomesHaveTheirStatusAndMessage) {
 
 TEST_F(PlainOutput, AClosedPipeEndsTheRunQuietly) {
   for (int i = 0; i < 3000; ++i) write("many/F" + std::to_string(i) + ".TXT", "x");
-  ShellRun run = run_shell(pwk(tree_, "\"K:*.*\"") + " | head -1; echo \"pwk $?\" >&2");
+  // The status is pwk's own, not that of head at the end of the pipe.
+  ShellRun run = run_shell("{ " + pwk(tree_, "\"K:*.*\"") + "; echo \"pwk $?\" >&2; } | head -1");
   EXPECT_EQ(lines_of(run.out).size(), 1u);
   EXPECT_EQ(run.err, "pwk 0\n");
 }
@@ -172,10 +173,11 @@ TEST(PlainOutputOnARealTree, AgreesWithGrepAndFind) {
   if (!fs::is_directory(tree)) GTEST_SKIP() << "no " << tree;
   const std::string keyword = "mutex";
   ShellRun found = run_shell(pwk(tree, "K: /" + keyword));
-  ShellRun expected = run_shell("cd " + tree.string() + " && LC_ALL=C grep -rilF " + keyword +
-                                " . | while read -r f; do [ -f \"$f\" ] && [ ! -L \"$f\" ] && [ -w "
-                                "\"$f\" ] && echo \"" +
-                                tree.string() + "/${f#./}\"; done");
+  // The files the keyword search opens: regular files with some write bit (whoever runs this),
+  // that can be read.
+  ShellRun expected =
+      run_shell("cd " + tree.string() + " && LC_ALL=C find . -type f -perm /222 -exec grep -liF " +
+                keyword + " {} + 2>/dev/null | sed \"s#^\\./#" + tree.string() + "/#\"");
   std::vector<std::string> ours = lines_of(found.out), theirs = lines_of(expected.out);
   std::sort(ours.begin(), ours.end());
   std::sort(theirs.begin(), theirs.end());

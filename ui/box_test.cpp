@@ -17,11 +17,12 @@ class BoxTest : public ::testing::Test {
 TEST_F(BoxTest, MainScreenBoxFramesItsAreaAndLeavesTheRestAlone) {
   draw_box(3, 2, 78, 24, kCyan, kBlue, kWhite, kRed);
   const ScreenImage& s = screen_image();
-  EXPECT_EQ(screen_text_at(s, 3, 2, 76), "╔" + [] {
-    std::string line;
-    for (int i = 0; i < 74; ++i) line += "═";
-    return line;
-  }() + "╗");
+  EXPECT_EQ(
+      screen_text_at(s, 3, 2, 76), "╔" + [] {
+        std::string line;
+        for (int i = 0; i < 74; ++i) line += "═";
+        return line;
+      }() + "╗");
   EXPECT_EQ(screen_text_at(s, 3, 13, 1), "║");
   EXPECT_EQ(screen_text_at(s, 78, 13, 1), "║");
   EXPECT_EQ(screen_text_at(s, 3, 24, 1), "╚");

@@ -3,7 +3,8 @@
 
 #include <map>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
+#include "platform/standard_streams.h"
 
 namespace pwk {
 namespace {
@@ -60,6 +61,11 @@ std::string dialog_rows(const Dialog& dialog) {
     out += line.substr(std::min(indent, line.size())) + "\n";
   }
   return out;
+}
+
+void report_refusal(std::string_view message) {
+  run_state.refused = true;
+  write_standard_error("pwk: " + std::string(message) + "\n");
 }
 
 }  // namespace pwk

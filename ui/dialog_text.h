@@ -15,5 +15,7 @@ std::string dialog_sentences(const Dialog& dialog, std::string_view name = {},
 // The dialog's texts laid out in the rows and columns of its inner area, one line a row,
 // without trailing blanks or empty rows.
 std::string dialog_rows(const Dialog& dialog);
+// Writes "pwk: " and `message` as one line on standard error and marks the run as refused.
+void report_refusal(std::string_view message);
 
 }  // namespace pwk

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
 
 namespace pwk {
 namespace {

@@ -1,10 +1,10 @@
 // The end screen: the closing line, the exit prompt and its arrows, until a key is pressed.
 #include "ui/end_screen.h"
 
-#include "app/program.h"
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "platform/console.h"
 #include "ui/box.h"
+#include "ui/way_out.h"
 
 namespace pwk {
 

@@ -4,8 +4,12 @@
 namespace pwk {
 
 [[noreturn]] void end_screen(bool normal);
-[[noreturn]] inline void end_screen_normal() { end_screen(true); }
-[[noreturn]] inline void end_screen_aborted() { end_screen(false); }
+[[noreturn]] inline void end_screen_normal() {
+  end_screen(true);
+}
+[[noreturn]] inline void end_screen_aborted() {
+  end_screen(false);
+}
 // Checks once for a key: ends the program when there is one, else waits 40 ms.
 void poll_exit_key();
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
+#include <string>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "platform/console.h"
 #include "ui/box.h"
 #include "ui/screen_testing.h"
@@ -78,6 +80,10 @@ struct ClosingCase {
   bool shows_no_files;
 };
 
+void PrintTo(const ClosingCase& c, std::ostream* out) {
+  *out << (c.normal ? "normal" : "aborted") << (c.nothing_found ? ", nothing found" : "");
+}
+
 class ClosingLineTest : public EndScreenTest, public ::testing::WithParamInterface<ClosingCase> {};
 
 TEST_P(ClosingLineTest, ShowsTheLineOfItsFormAfterTheStartDirectoryIsBack) {
@@ -120,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(Forms, ClosingLineTest,
                          ::testing::Values(ClosingCase{true, true, true},
                                            ClosingCase{true, false, false},
                                            ClosingCase{false, true, false},
-                                           ClosingCase{false, false, false}));
+                                           ClosingCase{false, false, false}),
+                         [](const ::testing::TestParamInfo<ClosingCase>& info) {
+                           return std::string(info.param.normal ? "Normal" : "Aborted") +
+                                  (info.param.nothing_found ? "NothingFound" : "SomethingFound");
+                         });
 
 // The arrows in columns 8-27 and 52-71 when the key comes: '>' and '<' Yellow, ')' and '('
 // LightCyan, all on Magenta; '.' a cell never written.
@@ -129,6 +139,10 @@ struct ArrowCase {
   std::string left, right;
   uint64_t clock_ms;
 };
+
+void PrintTo(const ArrowCase& c, std::ostream* out) {
+  *out << "the key after " << c.polls_without_key << " polls";
+}
 
 class ArrowTest : public EndScreenTest, public ::testing::WithParamInterface<ArrowCase> {};
 
@@ -165,7 +179,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ArrowCase{20, ">>>>>>>>>>>>>>>>>>>(", ")<<<<<<<<<<<<<<<<<<<", 1100},
                       ArrowCase{39, "((((((((((((((((((((", "))))))))))))))))))))", 1860},
                       ArrowCase{40, ">(((((((((((((((((((", ")))))))))))))))))))<", 2010},
-                      ArrowCase{100, ">>>>>>>>>>>>>>>>>>>(", ")<<<<<<<<<<<<<<<<<<<", 4780}));
+                      ArrowCase{100, ">>>>>>>>>>>>>>>>>>>(", ")<<<<<<<<<<<<<<<<<<<", 4780}),
+    [](const ::testing::TestParamInfo<ArrowCase>& info) {
+      return "KeyAfter" + std::to_string(info.param.polls_without_key) + "Polls";
+    });
 
 class AnyKeyTest : public EndScreenTest, public ::testing::WithParamInterface<std::string> {};
 
@@ -178,10 +195,15 @@ TEST_P(AnyKeyTest, EndsTheRunTheNormalWay) {
   expect_scrolled_once();
 }
 
+std::string key_name(const ::testing::TestParamInfo<std::string>& info) {
+  return info.param == "\x03" ? "CtrlBreak" : info.param == "\r" ? "Enter" : "ExtendedKey";
+}
+
 // Ctrl-Break, an extended key, ENTER.
 INSTANTIATE_TEST_SUITE_P(Keys, AnyKeyTest,
                          ::testing::Values(std::string("\x03"), std::string("\0H", 2),
-                                           std::string("\r")));
+                                           std::string("\r")),
+                         key_name);
 
 TEST_F(EndScreenTest, EndOfKeyboardInputEndsTheRunAtOnce) {
   console.no_key_yet(3);

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "app/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace pwk {
 

@@ -1,15 +1,15 @@
 // The main screen, the information panel, the usage screen and the dialogs.
 #include "ui/screens.h"
 
-#include "app/plain_output.h"
-#include "app/program.h"
-#include "app/run_state.h"
+#include "base/letters.h"
+#include "base/run_state.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/standard_streams.h"
 #include "ui/box.h"
 #include "ui/dialog_catalogue.h"
 #include "ui/dialog_text.h"
-#include "platform/standard_streams.h"
+#include "ui/way_out.h"
 
 namespace pwk {
 
@@ -65,9 +65,7 @@ void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
 
 // The drive number DOS asks for: A is 1, B is 2, and so on, whatever the letter's case.
 uint8_t search_drive_number() {
-  char letter = run_state.drive_spec[0];
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
-  return static_cast<uint8_t>(letter - 64);
+  return static_cast<uint8_t>(raise_letter(run_state.drive_spec[0]) - 64);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "app/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace pwk {
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <utility>
 
-#include "app/run_state.h"
+#include "base/run_state.h"
 #include "platform/console.h"
 #include "ui/box.h"
 #include "ui/screen_testing.h"

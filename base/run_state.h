@@ -4,11 +4,20 @@
 
 #include <cstdint>
 
-#include "app/bounded_string.h"
+#include "base/bounded_string.h"
 
 namespace pwk {
 
 class SearchSink;
+
+// One keyword position as the candidate filter tests it: a byte b there matches when
+// (b | fold) == want. Letters fold bit 5 away, so either case of the letter matches and nothing
+// else does.
+struct KeyProbe {
+  int32_t at = 0;
+  char fold = 0;
+  char want = 0;
+};
 
 constexpr uint32_t kBlockSize = 32768;
 // Every block is read to a page boundary, where the kernel copies fastest; the at most 14 bytes
@@ -24,7 +33,6 @@ struct RunState {
   uint8_t file_open_mode = 0;      // 40h (read, deny none) from DOS 3 on, else 00h
   uint16_t lines_since_pause = 0;  // result lines written since the last pause prompt
   bool nothing_found = false;      // no result line written yet
-  BoundedString<4> split_ext;      // extension, with its dot, of the name last found
   int scan_file = -1;              // the file the keyword scan has open
 
   // FileMask.
@@ -43,6 +51,8 @@ struct RunState {
   uint16_t key_len = 0;
   uint16_t key_len_minus_1 = 0;
   uint16_t carry_base = 0;
+  // The candidate filter's probes: the keyword's rarest position, then the rarest of the others.
+  KeyProbe probes[2];
 
   // ScanBuffer: blocks go to scan_buffer + kPage, behind the bytes carried from the block before.
   alignas(kPage) uint8_t scan_buffer[kScanBufferSize] = {};
@@ -57,7 +67,8 @@ struct RunState {
   // Standard output is not a terminal: hits go there as host paths, messages to standard
   // error, and the exit status tells the outcome.
   bool plain_output = false;
-  bool refused = false;  // the command line or the drive was refused
+  bool refused = false;        // the command line or the drive was refused
+  bool output_failed = false;  // standard output could not be written
 };
 
 extern RunState run_state;

@@ -1,5 +1,5 @@
 // The one RunState of the program.
-#include "app/run_state.h"
+#include "base/run_state.h"
 
 namespace pwk {
 

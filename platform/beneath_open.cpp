@@ -1,0 +1,136 @@
+// open_beneath: openat2 with its resolution flags, or the same rules one component at a time.
+#include "platform/beneath_open.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace pwk {
+namespace {
+
+// As many links as the kernel follows in one path.
+constexpr int kMostLinks = 40;
+
+bool walk_by_components = false;
+bool kernel_lacks_openat2 = false;
+
+int open_with_openat2(int dir_fd, std::string_view path, int flags, Links links) {
+  const std::string text = path.empty() ? std::string(".") : std::string(path);
+  open_how how{};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  if (links == Links::kRefused) how.resolve |= RESOLVE_NO_SYMLINKS;
+  return static_cast<int>(syscall(SYS_openat2, dir_fd, text.c_str(), &how, sizeof how));
+}
+
+// The names of a "/"-separated path, empty ones and "." left out.
+void push_names(std::string_view path, std::deque<std::string>& names, bool at_front) {
+  std::vector<std::string> found;
+  while (!path.empty()) {
+    const std::size_t end = path.find('/');
+    std::string_view name = path.substr(0, end);
+    if (!name.empty() && name != ".") found.emplace_back(name);
+    path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+  }
+  if (at_front) {
+    names.insert(names.begin(), found.begin(), found.end());
+  } else {
+    names.insert(names.end(), found.begin(), found.end());
+  }
+}
+
+// The directories walked through so far; each descriptor is closed when the walk is done with it.
+class WalkedDirs {
+ public:
+  explicit WalkedDirs(int base) : base_(base) {}
+  ~WalkedDirs() {
+    for (int fd : fds_) close(fd);
+  }
+  int current() const { return fds_.empty() ? base_ : fds_.back(); }
+  void enter(int fd) { fds_.push_back(fd); }
+  // False when that would climb above the base.
+  bool leave() {
+    if (fds_.empty()) return false;
+    close(fds_.back());
+    fds_.pop_back();
+    return true;
+  }
+
+ private:
+  int base_;
+  std::vector<int> fds_;
+};
+
+int fail(int error) {
+  errno = error;
+  return -1;
+}
+
+int open_by_components(int dir_fd, std::string_view path, int flags, Links links) {
+  std::deque<std::string> names;
+  push_names(path, names, false);
+  if (names.empty()) return openat(dir_fd, ".", flags | O_CLOEXEC);
+  WalkedDirs walked(dir_fd);
+  int links_followed = 0;
+  while (!names.empty()) {
+    const std::string name = std::move(names.front());
+    names.pop_front();
+    if (name == "..") {
+      if (!walked.leave()) return fail(EXDEV);
+      if (names.empty()) return openat(walked.current(), ".", flags | O_CLOEXEC);
+      continue;
+    }
+    const bool last = names.empty();
+    // Directories on the way need only be passed through.
+    const int open_flags = last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW;
+    const int fd = openat(walked.current(), name.c_str(), open_flags | O_CLOEXEC);
+    if (fd >= 0) {
+      if (last) return fd;
+      walked.enter(fd);
+      continue;
+    }
+    const int error = errno;
+    struct stat status;
+    if ((error != ELOOP && error != ENOTDIR) ||
+        fstatat(walked.current(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(status.st_mode)) {
+      return fail(error);
+    }
+    if (links == Links::kRefused || ++links_followed > kMostLinks) return fail(ELOOP);
+    char target[4096];
+    const ssize_t length = readlinkat(walked.current(), name.c_str(), target, sizeof target);
+    if (length <= 0 || length == static_cast<ssize_t>(sizeof target)) return fail(ENOENT);
+    const std::string_view text(target, static_cast<std::size_t>(length));
+    if (text.starts_with('/')) return fail(EXDEV);
+    push_names(text, names, true);
+    if (names.empty()) return openat(walked.current(), ".", flags | O_CLOEXEC);
+  }
+  return fail(ENOENT);
+}
+
+}  // namespace
+
+int open_beneath(int dir_fd, std::string_view path, int flags, Links links) {
+  if (!walk_by_components && !kernel_lacks_openat2) {
+    // The kernel asks for another try when a rename raced the resolution.
+    int fd, tries = 0;
+    do fd = open_with_openat2(dir_fd, path, flags, links);
+    while (fd < 0 && errno == EAGAIN && ++tries < 8);
+    if (fd >= 0 || errno != ENOSYS) return fd;
+    kernel_lacks_openat2 = true;
+  }
+  return open_by_components(dir_fd, path, flags, links);
+}
+
+void use_component_walk(bool on) {
+  walk_by_components = on;
+}
+
+}  // namespace pwk

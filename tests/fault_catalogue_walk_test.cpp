@@ -1,0 +1,333 @@
+// The fault catalogue, on the walk: entries swapped for links between their listing and their
+// use, a tree churned while pwk runs, a tree far deeper than the descriptors allowed, mappings
+// set but empty, and output that cannot be written. Nothing outside the drive is ever listed
+// or read.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/program_testing.h"
+#include "platform/headless_console.h"
+#include "platform/host_dos.h"
+#include "tests/bounded_child.h"
+#include "tests/fault_tree.h"
+
+namespace pwk {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A keyboard on which the first key read, the pause before the 11th hit, does something to the
+// tree first.
+class ChangeAtThePause : public HeadlessConsole {
+ public:
+  explicit ChangeAtThePause(std::function<void()> change) : change_(std::move(change)) {}
+  uint8_t next_code() override {
+    if (change_) std::exchange(change_, nullptr)();
+    return HeadlessConsole::next_code();
+  }
+
+ private:
+  std::function<void()> change_;
+};
+
+// Every text the results window showed while the program ran, as the screen stood at each key.
+std::string all_rows(const HeadlessConsole& console) {
+  std::string text;
+  for (const ScreenImage& shown : console.screens_at_key_reads()) {
+    for (int row = 10; row <= 20; ++row) text += screen_text_at(shown, 8, row, 66) + "\n";
+  }
+  return text;
+}
+
+// At the pause a folder, a file and two more files of the drive are swapped for links to a
+// folder, a file and a FIFO outside it, and for a FIFO: after the key the walk lists and reads
+// nothing outside the drive, and opens no FIFO.
+TEST(FaultCatalogue, EntriesSwappedForLinksAtThePauseAreNeverFollowed) {
+  for (const bool with_keyword : {false, true}) {
+    SCOPED_TRACE(with_keyword ? "keyword" : "names");
+    Tree tree;
+    Tree outside;
+    outside.file("OUTSIDE/OUTSIDE.TXT");
+    outside.fifo("OUTSIDE/FIFO");
+    for (int i = 0; i < 10; ++i) tree.file("A0" + std::to_string(i) + ".TXT");
+    tree.file("B_PAUSE.TXT");  // the 11th hit, before which the walk pauses
+    tree.file("M_DIR/INSIDE.TXT");
+    tree.file("N_FILE.TXT");
+    tree.file("O_FIFO.TXT");
+    tree.file("P_FIFO.TXT");
+    tree.file("Z_LAST.TXT");
+    ChildOutcome outcome = run_bounded([&] {
+      ChangeAtThePause console([&] {
+        fs::remove_all(tree.path("M_DIR"));
+        fs::create_directory_symlink(outside.path("OUTSIDE"), tree.path("M_DIR"));
+        fs::remove(tree.path("N_FILE.TXT"));
+        fs::create_symlink(outside.path("OUTSIDE/OUTSIDE.TXT"), tree.path("N_FILE.TXT"));
+        fs::remove(tree.path("O_FIFO.TXT"));
+        fs::create_symlink(outside.path("OUTSIDE/FIFO"), tree.path("O_FIFO.TXT"));
+        fs::remove(tree.path("P_FIFO.TXT"));
+        tree.fifo("P_FIFO.TXT");
+      });
+      console.press("  ");  // the pause, then the end screen
+      std::string drive = "PWK_DRIVE_T=" + tree.root();
+      char* envp[] = {drive.data(), nullptr};
+      char program[] = "pwk", mask[] = "T:*.*", keyword[] = "/NEEDLE";
+      char* argv[] = {program, mask, keyword, nullptr};
+      std::unique_ptr<DosServices> dos = open_host_dos(with_keyword ? 3 : 2, argv, envp);
+      run_program(console, *dos);
+      std::printf("%s", all_rows(console).c_str());
+    });
+    ASSERT_FALSE(outcome.timed_out) << "a FIFO was opened";
+    EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+    EXPECT_EQ(outcome.out.find("OUTSIDE"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("T:\\Z_LAST.TXT"), std::string::npos) << "the walk went on";
+    // By name the swapped entries are entries of the drive; their contents are not.
+    for (const char* name : {"T:\\N_FILE.TXT", "T:\\O_FIFO.TXT", "T:\\P_FIFO.TXT"}) {
+      EXPECT_EQ(outcome.out.find(name) != std::string::npos, !with_keyword) << name;
+    }
+  }
+}
+
+// The folders of a tree churned by other processes while pwk runs, again and again: renamed,
+// swapped for links to a folder outside the drive, files swapped for links, FIFOs and other
+// files. No line ever names what lies outside, nothing outside is read, no FIFO blocks.
+TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
+  Tree tree;
+  Tree outside;
+  for (int i = 0; i < 4; ++i) {
+    outside.file("o" + std::to_string(i), "OUTSIDE");
+    outside.file("dir/outside_only_" + std::to_string(i), "OUTSIDE");
+  }
+  outside.fifo("fifo");
+  for (int d = 0; d < 4; ++d) {
+    for (int f = 0; f < 5; ++f) {
+      tree.file("d" + std::to_string(d) + "/f" + std::to_string(f), "INSIDE");
+      tree.file("d" + std::to_string(d) + "/e/g" + std::to_string(f), "INSIDE");
+    }
+  }
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  // The churning processes, stopped however the test ends.
+  struct Churners {
+    std::vector<pid_t> pids;
+    ~Churners() {
+      for (pid_t pid : pids) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+      }
+    }
+  } churners;
+  for (int seed = 1; seed <= 4; ++seed) {
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+      std::mt19937 random(static_cast<unsigned>(seed));
+      std::error_code ignored;
+      while (std::chrono::steady_clock::now() < until) {
+        const std::string d = tree.path("d" + std::to_string(random() % 4));
+        const std::string f = d + "/f" + std::to_string(random() % 5);
+        const std::string aside = d + ".aside" + std::to_string(seed);
+        switch (random() % 5) {
+          case 0:  // a folder renamed away and back
+            fs::rename(d, aside, ignored);
+            fs::rename(aside, d, ignored);
+            break;
+          case 1:  // a folder swapped for a link to outside
+            if (!fs::is_symlink(d, ignored) && fs::exists(d, ignored)) {
+              fs::rename(d, aside, ignored);
+              fs::create_directory_symlink(outside.path("dir"), d, ignored);
+              fs::remove(d, ignored);
+              fs::rename(aside, d, ignored);
+            }
+            break;
+          case 2:  // a file swapped for a link to a file outside
+            fs::remove(f, ignored);
+            fs::create_symlink(outside.path("o" + std::to_string(random() % 4)), f, ignored);
+            break;
+          case 3:  // a file swapped for a FIFO, or a link to one
+            fs::remove(f, ignored);
+            if (random() % 2 == 0) {
+              mkfifo(f.c_str(), 0644);
+            } else {
+              fs::create_symlink(outside.path("fifo"), f, ignored);
+            }
+            break;
+          default:  // a regular file again
+            fs::remove(f, ignored);
+            if (FILE* file = std::fopen(f.c_str(), "w")) {
+              std::fputs("INSIDE", file);
+              std::fclose(file);
+            }
+        }
+      }
+      _exit(0);
+    }
+    churners.pids.push_back(child);
+  }
+  int runs = 0;
+  while (std::chrono::steady_clock::now() < until) {
+    const bool names = runs++ % 2 == 0;
+    const Lines args = names ? Lines{"T:*.*"} : Lines{"T:*.*", "/OUTSIDE"};
+    ChildOutcome outcome = run_pwk(args, {"PWK_DRIVE_T=" + tree.root()});
+    ASSERT_FALSE(outcome.timed_out) << describe(outcome);
+    ASSERT_EQ(outcome.signal, 0) << describe(outcome);
+    if (!names) {
+      ASSERT_EQ(outcome.out, "") << "read outside the drive";
+      continue;
+    }
+    for (std::size_t at = 0, end; at < outcome.out.size(); at = end + 1) {
+      end = outcome.out.find('\n', at);
+      const std::string line = outcome.out.substr(at, end - at);
+      ASSERT_EQ(line.rfind(tree.root() + "/", 0), 0u) << line;
+      ASSERT_EQ(line.find("outside_only"), std::string::npos) << "listed outside the drive";
+    }
+  }
+  EXPECT_GT(runs, 10);
+}
+
+// A chain of folders, each one `levels` deep below the last, made and taken away through
+// descriptors: their paths are far longer than the host lets a path be.
+class DeepTree {
+ public:
+  DeepTree(const std::string& root, int levels, int file_every) : root_(root) {
+    int dir = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 1; level <= levels && dir >= 0; ++level) {
+      mkdirat(dir, "d", 0755);
+      const int below = openat(dir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(dir);
+      dir = below;
+      if (level % file_every == 0) {
+        const int file = openat(dir, "f.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        made_ += write(file, "NEEDLE", 6) == 6 ? 1 : 0;
+        close(file);
+      }
+    }
+    if (dir >= 0) close(dir);
+  }
+  // Down to the bottom, then up through ".." taking away each folder on the way.
+  ~DeepTree() {
+    int dir = open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int depth = 0;
+    for (int below; (below = openat(dir, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) >= 0;) {
+      close(dir);
+      dir = below;
+      ++depth;
+    }
+    for (; depth > 0; --depth) {
+      unlinkat(dir, "f.txt", 0);
+      const int above = openat(dir, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      close(dir);
+      dir = above;
+      unlinkat(dir, "d", AT_REMOVEDIR);
+    }
+    close(dir);
+  }
+  int files() const { return made_; }
+
+ private:
+  std::string root_;
+  int made_ = 0;
+};
+
+// 20,000 levels with a file every 1,000, while only 256 files may be open: every file is listed,
+// by name and with the keyword, whatever the machine's stack.
+TEST(FaultCatalogue, ATreeTwentyThousandLevelsDeepWithFewDescriptors) {
+  Tree tree;
+  DeepTree deep(tree.root(), 20000, 1000);
+  ASSERT_EQ(deep.files(), 20);
+  // Each folder lists d before f.txt: the deepest file comes first.
+  std::string expected, path = tree.root();
+  for (int level = 1; level <= 20000; ++level) {
+    path += "/d";
+    if (level % 1000 == 0) expected.insert(0, path + "/f.txt\n");
+  }
+  ChildOptions options;
+  options.deadline = std::chrono::seconds(120);
+  options.before_start = [] {
+    const rlimit few{256, 256};
+    const rlimit small_stack{256 * 1024, RLIM_INFINITY};
+    return setrlimit(RLIMIT_NOFILE, &few) == 0 && setrlimit(RLIMIT_STACK, &small_stack) == 0;
+  };
+  for (const Lines& args : {kNames, kKeyword}) {
+    ChildOutcome outcome = run_pwk(args, {"PWK_DRIVE_T=" + tree.root()}, options);
+    ASSERT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exit_code, 0) << outcome.err;
+    // The lines are too long to show: their count and whether they are the ones expected.
+    EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '\n'), 20);
+    EXPECT_TRUE(outcome.out == expected);
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
+// A mapping set but empty, as a script writes an unset variable, maps its letter to nothing: the
+// drive dialog, and never the host's root.
+TEST(FaultCatalogue, AnEmptyMappingMapsToNothing) {
+  Tree tree;
+  tree.file("A.TXT");
+  struct Case {
+    Lines env, args;
+    int exit_code;
+    std::string message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"PWK_DRIVE_C="}, {"*.TXT"}, 2, "pwk: I find accessing drive C: to be an"},
+           {{"PWK_DRIVE_C="}, {"/NEEDLE"}, 1, ""},
+           {{"PWK_DRIVE_C=", "PWK_DRIVE_T=" + tree.root()},
+            {"C:*.*"},
+            2,
+            "pwk: I find accessing drive C: to be an"},
+           {{"PWK_DRIVE_C=", "PWK_DRIVE_T=" + tree.root()}, {"T:*.*"}, 0, ""},
+       }) {
+    SCOPED_TRACE(c.args[0]);
+    ChildOutcome outcome = run_pwk(c.args, c.env);
+    ASSERT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << describe(outcome);
+    EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
+    EXPECT_EQ(outcome.out, c.exit_code == 0 ? tree.hits({"A.TXT"}) : "");
+  }
+}
+
+// Output that cannot be written is an error, said once on standard error, with status 2; a
+// reader that has gone away ends the run quietly.
+TEST(FaultCatalogue, OutputThatCannotBeWrittenIsAnError) {
+  Tree tree;
+  tree.file("A.TXT");
+  struct Case {
+    std::string label;
+    std::function<bool()> output;
+    int exit_code;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"a full device",
+            [] { return dup2(open("/dev/full", O_WRONLY | O_CLOEXEC), STDOUT_FILENO) == 1; }, 2,
+            "pwk: cannot write to standard output: No space left on device\n"},
+           {"closed", [] { return close(STDOUT_FILENO) == 0; }, 2,
+            "pwk: cannot write to standard output: Bad file descriptor\n"},
+       }) {
+    SCOPED_TRACE(c.label);
+    ChildOptions options;
+    options.before_start = c.output;
+    for (const Lines& args : {kNames, kKeyword}) {
+      ChildOutcome outcome = run_on_tree(tree, args, {}, options);
+      EXPECT_EQ(outcome.exit_code, c.exit_code) << describe(outcome);
+      EXPECT_EQ(outcome.err, c.err);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pwk
