@@ -23,7 +23,8 @@ fail() {
 
 # rows PICTURE: the picture's 25 rows of text, one a line, as the cells show them.
 rows() {
-  sed -n 's/^<text [^>]*>\(.*\)<\/text>$/\1/p' "$1" | sed 's/<[^>]*>//g; s/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g'
+  sed -n 's/^<text [^>]*>\(.*\)<\/text>$/\1/p' "$1" |
+    sed 's/<[^>]*>//g; s/&lt;/</g; s/&gt;/>/g; s/&amp;/\&/g'
 }
 
 # expect PICTURE TEXT...: each TEXT stands within one row of the picture.
