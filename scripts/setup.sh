@@ -4,7 +4,7 @@
 # program's own output on standard output stays clean.
 
 PWK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev)
+PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev python3)
 
 pwk_ensure_packages() {
   local missing=() p
