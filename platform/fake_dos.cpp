@@ -49,14 +49,14 @@ class FakeSearch : public DirectorySearch {
                            "*.*", attributes, into);
   }
   int open_for_reading(uint8_t mode) override {
-    const std::string_view name = index_ < items_.size() ? items_[index_].name : "";
-    return dos_.open_listed(dir_, dir_path_, name, mode);
+    return dos_.open_listed(dir_, dir_path_, current_name(), mode);
   }
-  std::string host_path() override {
-    return dos_.host_path_of(dir_path_ + (index_ < items_.size() ? items_[index_].name : ""));
-  }
+  std::string host_path() override { return dos_.host_path_of(dir_path_ + current_name()); }
 
  private:
+  std::string current_name() const {
+    return index_ < items_.size() ? items_[index_].name : std::string();
+  }
   FakeDos::Node* current_node() {
     if (index_ >= items_.size()) return nullptr;
     auto found = dir_.children.find(items_[index_].name);
