@@ -9,7 +9,6 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/host_dos.h"
-#include "platform/null_console.h"
 #include "platform/standard_streams.h"
 #include "platform/terminal_console.h"
 #include "ui/result_list.h"
@@ -17,20 +16,6 @@
 extern char** environ;
 
 namespace {
-
-int run_plain(pwk::DosServices& dos) {
-  pwk::NullConsole console;
-  pwk::PlainSink sink;
-  pwk::install_console(&console);
-  pwk::install_dos(&dos);
-  pwk::run_state.sink = &sink;
-  pwk::run_state.plain_output = true;
-  try {
-    pwk::program_main();
-  } catch (const pwk::ProgramEnd& end) {
-    return pwk::finish_plain_output(end.code);
-  }
-}
 
 int run_on_terminal(pwk::DosServices& dos) {
   std::string problem;
@@ -57,5 +42,5 @@ int run_on_terminal(pwk::DosServices& dos) {
 int main(int argc, char** argv) {
   pwk::hold_standard_descriptors();
   std::unique_ptr<pwk::DosServices> dos = pwk::open_host_dos(argc, argv, environ);
-  return pwk::standard_output_is_terminal() ? run_on_terminal(*dos) : run_plain(*dos);
+  return pwk::standard_output_is_terminal() ? run_on_terminal(*dos) : pwk::run_plain(*dos);
 }

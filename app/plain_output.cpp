@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "app/program.h"
 #include "base/run_state.h"
-#include "platform/dos.h"
+#include "platform/console.h"
+#include "platform/null_console.h"
 #include "ui/dialog_catalogue.h"
 #include "ui/dialog_text.h"
 #include "ui/way_out.h"
@@ -20,6 +22,20 @@ void report_output_failure() {
 
 }  // namespace
 
+int run_plain(DosServices& dos) {
+  NullConsole console;
+  PlainSink sink;
+  install_console(&console);
+  install_dos(&dos);
+  run_state.sink = &sink;
+  run_state.plain_output = true;
+  try {
+    program_main();
+  } catch (const ProgramEnd& end) {
+    return finish_plain_output(end.code);
+  }
+}
+
 bool PlainSink::file_found(std::string_view, const FoundEntry& entry) {
   std::string out = host_path(entry);
   out += '\n';
@@ -31,6 +47,10 @@ void PlainSink::file_unreadable(const FoundEntry& entry) {
   // The dialog's sentences, without its request to press ENTER, naming the host's path.
   write_standard_error("pwk: " + dialog_sentences(critical_file_dialog, host_path(entry), 6) +
                        "\n");
+}
+
+void PlainSink::flush_when_due() {
+  take_output_state(flush_output_when_due());
 }
 
 void take_output_state(OutputState state) {

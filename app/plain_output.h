@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/search_sink.h"
+#include "platform/dos.h"
 #include "platform/standard_streams.h"
 
 namespace pwk {
@@ -14,8 +15,11 @@ class PlainSink : public SearchSink {
  public:
   bool file_found(std::string_view line, const FoundEntry& entry) override;
   void file_unreadable(const FoundEntry& entry) override;
+  void flush_when_due() override;
 };
 
+// Runs the whole program with plain output over `dos`; gives the exit status.
+int run_plain(DosServices& dos);
 // What a write of standard output means for the run: a reader that has gone ends it quietly;
 // any other failure is told on standard error once and ends it with status 2.
 void take_output_state(OutputState state);

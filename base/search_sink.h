@@ -17,6 +17,9 @@ class SearchSink {
   virtual bool file_found(std::string_view line, const FoundEntry& entry) = 0;
   // A file that cannot be opened or read for a reason other than a lock or a denial.
   virtual void file_unreadable(const FoundEntry& entry) = 0;
+  // Called at every entry of the walk and every block of a scan, and before the walk starts:
+  // output that has waited long enough goes out now.
+  virtual void flush_when_due() = 0;
 };
 
 }  // namespace pwk

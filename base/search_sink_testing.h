@@ -17,6 +17,7 @@ struct RecordingSink : SearchSink {
     return true;
   }
   void file_unreadable(const FoundEntry& entry) override { unreadable.push_back(entry.name); }
+  void flush_when_due() override {}
 };
 
 }  // namespace pwk

@@ -22,6 +22,7 @@ struct ConsoleModel {
   int column = 1;  // absolute cursor position
   int row = 1;
   uint8_t attribute = 0x07;
+  bool changed = true;  // the screen or the cursor changed since the backend was shown them
 };
 
 ConsoleModel model;
@@ -30,7 +31,16 @@ Cell& cell_at(int column, int row) {
   return model.screen.cells[row - 1][column - 1];
 }
 
+// Every change of a cell or of the cursor goes through here or cell_at's callers below, which
+// mark the picture as changed.
+void place_cursor(int column, int row) {
+  model.column = column;
+  model.row = row;
+  model.changed = true;
+}
+
 void scroll_window_up() {
+  model.changed = true;
   const Window& w = model.window;
   for (int y = w.y1; y < w.y2; ++y)
     for (int x = w.x1; x <= w.x2; ++x) cell_at(x, y) = cell_at(x, y + 1);
@@ -39,7 +49,7 @@ void scroll_window_up() {
 
 void next_row() {
   if (model.row < model.window.y2) {
-    ++model.row;
+    place_cursor(model.column, model.row + 1);
   } else {
     scroll_window_up();
   }
@@ -48,9 +58,9 @@ void next_row() {
 void put_glyph(uint8_t glyph) {
   cell_at(model.column, model.row) = Cell{glyph, model.attribute};
   if (model.column < model.window.x2) {
-    ++model.column;
+    place_cursor(model.column + 1, model.row);
   } else {
-    model.column = model.window.x1;
+    place_cursor(model.window.x1, model.row);
     next_row();
   }
 }
@@ -67,9 +77,11 @@ ConsoleBackend* installed_console() {
 }
 
 void flush_console() {
+  if (!model.changed || !model.backend) return;
   model.screen.cursor_column = static_cast<uint8_t>(model.column);
   model.screen.cursor_row = static_cast<uint8_t>(model.row);
-  if (model.backend) model.backend->present(model.screen);
+  model.backend->present(model.screen);
+  model.changed = false;
 }
 
 const ScreenImage& screen_image() {
@@ -85,14 +97,12 @@ Cell screen_cell(int column, int row) {
 void set_window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
   if (x1 < 1 || x1 > x2 || x2 > kScreenColumns || y1 < 1 || y1 > y2 || y2 > kScreenRows) return;
   model.window = Window{x1, y1, x2, y2};
-  model.column = x1;
-  model.row = y1;
+  place_cursor(x1, y1);
 }
 
 void move_cursor(uint8_t column, uint8_t row) {
   if (column < 1 || column > model.window.width() || row < 1 || row > model.window.height()) return;
-  model.column = model.window.x1 + column - 1;
-  model.row = model.window.y1 + row - 1;
+  place_cursor(model.window.x1 + column - 1, model.window.y1 + row - 1);
 }
 
 uint8_t cursor_column() {
@@ -106,13 +116,13 @@ void clear_window() {
   const Window& w = model.window;
   for (int y = w.y1; y <= w.y2; ++y)
     for (int x = w.x1; x <= w.x2; ++x) cell_at(x, y) = Cell{' ', model.attribute};
-  model.column = w.x1;
-  model.row = w.y1;
+  place_cursor(w.x1, w.y1);
 }
 
 void clear_to_eol() {
   for (int x = model.column; x <= model.window.x2; ++x)
     cell_at(x, model.row) = Cell{' ', model.attribute};
+  model.changed = true;
 }
 
 uint8_t text_attribute() {
@@ -139,16 +149,18 @@ void write_text(char c) {
   auto byte = static_cast<uint8_t>(c);
   switch (byte) {
     case 7:
+      // The bell comes after what was written before it.
+      flush_console();
       if (model.backend) model.backend->bell();
       break;
     case 8:
-      if (model.column > model.window.x1) --model.column;
+      if (model.column > model.window.x1) place_cursor(model.column - 1, model.row);
       break;
     case 10:
       next_row();
       break;
     case 13:
-      model.column = model.window.x1;
+      place_cursor(model.window.x1, model.row);
       break;
     default:
       put_glyph(byte);
@@ -171,7 +183,7 @@ void write_glyphs(std::string_view text) {
 }
 
 void write_line_break() {
-  model.column = model.window.x1;
+  place_cursor(model.window.x1, model.row);
   next_row();
 }
 
@@ -185,6 +197,10 @@ bool key_waiting() {
   return model.backend->key_ready();
 }
 
+bool ctrl_c_typed() {
+  return model.backend->take_ctrl_c();
+}
+
 void pause_ms(uint16_t ms) {
   flush_console();
   model.backend->pause(ms);
@@ -192,6 +208,7 @@ void pause_ms(uint16_t ms) {
 
 void tone_on(uint16_t hz) {
   if (hz <= 18) return;
+  flush_console();  // a beep comes after what was drawn before it
   model.backend->tone_on(hz);
 }
 
@@ -209,6 +226,7 @@ uint16_t equipment_list() {
 
 void set_cursor_lines(uint8_t start_line, uint8_t end_line) {
   model.screen.cursor_lines = static_cast<uint16_t>(start_line << 8 | end_line);
+  model.changed = true;
 }
 
 }  // namespace pwk

@@ -31,7 +31,9 @@ struct ScreenImage {
 // the whole screen as window, cursor at (1,1).
 void install_console(ConsoleBackend* backend);
 ConsoleBackend* installed_console();
-// Sends the changed cells to the backend now.
+// Shows the backend the screen now, when it changed since it was last shown; nothing is sent
+// when nothing changed. Reading or polling the keyboard, pausing and sounding a tone do this
+// first.
 void flush_console();
 const ScreenImage& screen_image();
 Cell screen_cell(int column, int row);  // absolute, 1-based
@@ -55,6 +57,10 @@ void write_glyphs(std::string_view text);
 void write_line_break();
 uint8_t read_key();
 bool key_waiting();
+// True when CTRL-C (or Ctrl-Break) has been typed and not read yet: then it and the codes typed
+// before it are dropped. Any other key stays waiting. Cheap enough to ask at every entry of a
+// walk: the backend looks at the keyboard only every few tens of milliseconds.
+bool ctrl_c_typed();
 void pause_ms(uint16_t ms);
 void tone_on(uint16_t hz);
 void tone_off();

@@ -1,7 +1,9 @@
 // The interface a console backend implements: showing the screen, keys, time and sound.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/console.h"
 
@@ -10,7 +12,8 @@ namespace pwk {
 class ConsoleBackend {
  public:
   virtual ~ConsoleBackend() = default;
-  // Shows `screen`; called before every wait and when the program ends.
+  // Shows `screen`; called, when it changed, before every wait and tone, during the search and
+  // when the program ends.
   virtual void present(const ScreenImage& screen) = 0;
   // True when next_code would return at once. Once the keyboard input has ended it stays true.
   virtual bool key_ready() = 0;
@@ -18,6 +21,10 @@ class ConsoleBackend {
   // keyboard input has ended it ends the program at once through end_program, with exit
   // code 0; the program's own way out (restore_and_exit) is not taken.
   virtual uint8_t next_code() = 0;
+  // Whether CTRL-C (code 3, not the scan code of an extended key) stands among the codes typed
+  // and not read yet; if so, it and the codes before it are dropped. Asked very often: it may
+  // look at the keyboard itself only now and then.
+  virtual bool take_ctrl_c() = 0;
   virtual void pause(uint16_t ms) = 0;
   virtual void tone_on(uint16_t hz) = 0;
   virtual void tone_off() = 0;
@@ -27,5 +34,16 @@ class ConsoleBackend {
   // BIOS equipment word; bits 4-5 give the adapter, 3 meaning 80x25 monochrome.
   virtual uint16_t equipment_list() = 0;
 };
+
+// How many of the codes from `first` to `last`, in the order typed, come up to and with the
+// first CTRL-C; 0 when there is none. The code after a 0 is an extended key's scan code.
+template <typename Iterator>
+std::size_t codes_through_ctrl_c(Iterator first, Iterator last) {
+  for (Iterator at = first; at != last; ++at) {
+    if (*at == 3) return static_cast<std::size_t>(std::distance(first, at)) + 1;
+    if (*at == 0 && std::next(at) != last) ++at;
+  }
+  return 0;
+}
 
 }  // namespace pwk

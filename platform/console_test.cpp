@@ -241,3 +241,22 @@ TEST_F(ConsoleTest, WaitsShowTheScreenFirstAndLowTonesAreIgnored) {
 
 }  // namespace
 }  // namespace pwk
+
+namespace pwk {
+namespace {
+
+// CTRL-C is code 3 alone; the 3 after a 0 is the scan code of an extended key (CTRL-@).
+TEST(CodesThroughCtrlC, FindTheFirstCtrlCThatIsNoScanCode) {
+  struct Case {
+    std::vector<int> codes;
+    std::size_t through;
+  } cases[] = {
+      {{}, 0},        {{3}, 1},        {{'x', 'y', 3, 'z'}, 3}, {{0, 3}, 0},
+      {{0, 3, 3}, 3}, {{0, 72, 3}, 3}, {{'a', 'b'}, 0},         {{0}, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(codes_through_ctrl_c(c.codes.begin(), c.codes.end()), c.through) << c.codes.size();
+}
+
+}  // namespace
+}  // namespace pwk

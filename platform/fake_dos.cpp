@@ -27,6 +27,7 @@ class FakeSearch : public DirectorySearch {
 
   uint16_t next(FoundEntry& entry) override {
     if (++index_ >= items_.size()) return kErrorNoMoreFiles;
+    dos_.entry_delivered(dir_path_ + items_[index_].name);
     entry.name = items_[index_].name;
     return 0;
   }

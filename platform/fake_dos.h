@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,14 @@ class FakeDos : public DosServices {
   // Still listed by the directory search, but gone when opened (error 2).
   void vanish_before_open(std::string_view path);
   void set_dos_version(uint8_t major) { version_ = major; }
+  // Runs `hook` each time a search delivers an entry, with the entry's full DOS path, before
+  // the entry is handed over: a test can hold the walk there, or type a key.
+  void on_entry(std::function<void(const std::string& path)> hook) {
+    entry_hook_ = std::move(hook);
+  }
+  void entry_delivered(const std::string& path) {
+    if (entry_hook_) entry_hook_(path);
+  }
   // The Ctrl-Break flag as the program finds it, without counting as a set_ctrl_break call.
   void set_break_flag(bool on) { ctrl_break_ = on; }
 
@@ -156,6 +165,7 @@ class FakeDos : public DosServices {
   std::vector<bool> ctrl_break_calls_;
   std::vector<std::string> change_dir_calls_;
   std::vector<std::string> status_asked_;
+  std::function<void(const std::string&)> entry_hook_;
 };
 
 }  // namespace pwk

@@ -36,6 +36,12 @@ void HeadlessConsole::end_input() {
   script_.push_back(kEndOfInput);
 }
 
+void HeadlessConsole::type_now(uint8_t code) {
+  auto later = script_.begin();
+  while (later != script_.end() && *later >= 0) ++later;
+  script_.insert(later, code);
+}
+
 std::size_t HeadlessConsole::keys_left() const {
   std::size_t n = 0;
   for (int step : script_) n += step >= 0;
@@ -44,6 +50,7 @@ std::size_t HeadlessConsole::keys_left() const {
 
 void HeadlessConsole::present(const ScreenImage& screen) {
   last_presented_ = screen;
+  ++presents_;
 }
 
 bool HeadlessConsole::key_ready() {
@@ -58,6 +65,15 @@ bool HeadlessConsole::key_ready() {
   }
   if (script_.front() == kEndOfInput) input_ended_ = true;
   return true;
+}
+
+// The keys typed so far are those before the first "no key yet".
+bool HeadlessConsole::take_ctrl_c() {
+  auto typed_end = script_.begin();
+  while (typed_end != script_.end() && *typed_end >= 0) ++typed_end;
+  const std::size_t through = codes_through_ctrl_c(script_.begin(), typed_end);
+  script_.erase(script_.begin(), script_.begin() + static_cast<std::ptrdiff_t>(through));
+  return through > 0;
 }
 
 uint8_t HeadlessConsole::next_code() {

@@ -18,8 +18,13 @@ class HeadlessConsole : public ConsoleBackend {
   void press(uint8_t code);
   void press(std::string_view codes);  // each byte one key code
   void press_extended(uint8_t scan);   // 0, then the scan code
-  void no_key_yet(int times = 1);      // key_ready answers false this many times first
-  void end_input();                    // the keyboard input ends here
+  // key_ready answers false this many times first; the keys pressed after it are typed later,
+  // when the program waits for a key.
+  void no_key_yet(int times = 1);
+  void end_input();  // the keyboard input ends here
+  // Types `code` now: it waits before every key of the script that is typed later (after a
+  // "no key yet"), as a key typed while the program runs.
+  void type_now(uint8_t code);
   void set_equipment(uint16_t word) { equipment_ = word; }
 
   // What happened. Sounds and pauses, in order: "tone 500Hz 50ms", "pause 70ms", "bell".
@@ -28,6 +33,8 @@ class HeadlessConsole : public ConsoleBackend {
   // The screen as it stood each time a key code was asked for.
   const std::vector<ScreenImage>& screens_at_key_reads() const { return key_read_screens_; }
   const ScreenImage& last_presented() const { return last_presented_; }
+  // How many times the screen was sent.
+  std::size_t presents() const { return presents_; }
   bool break_check() const { return break_check_; }
   // True when a key was asked for after the script had run out.
   bool ran_out_of_keys() const { return ran_out_; }
@@ -36,6 +43,7 @@ class HeadlessConsole : public ConsoleBackend {
   void present(const ScreenImage& screen) override;
   bool key_ready() override;
   uint8_t next_code() override;
+  bool take_ctrl_c() override;
   void pause(uint16_t ms) override;
   void tone_on(uint16_t hz) override;
   void tone_off() override;
@@ -49,6 +57,7 @@ class HeadlessConsole : public ConsoleBackend {
   std::vector<std::string> sounds_;
   std::vector<ScreenImage> key_read_screens_;
   ScreenImage last_presented_;
+  std::size_t presents_ = 0;
   uint64_t clock_ms_ = 0;
   uint64_t idle_since_ms_ = 0;
   uint64_t tone_started_ms_ = 0;

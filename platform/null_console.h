@@ -12,6 +12,7 @@ class NullConsole : public ConsoleBackend {
   // Nothing reads the keyboard when there is no screen; should something ask, the input has
   // ended.
   uint8_t next_code() override;
+  bool take_ctrl_c() override { return false; }
   void pause(uint16_t) override {}
   void tone_on(uint16_t) override {}
   void tone_off() override {}

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -32,6 +33,15 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kEscapeDelayMs = 25;
 constexpr int kResizeSettleMs = 50;
+// How often a search looks at the keyboard for CTRL-C.
+constexpr int64_t kCtrlCLookMs = 20;
+
+// Milliseconds of the coarse monotonic clock, cheap enough to ask at every entry of a walk.
+int64_t coarse_now_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 struct OpenTerminal {
   bool open = false;
@@ -92,6 +102,22 @@ class TerminalConsole : public ConsoleBackend {
     uint8_t code = codes_.front();
     codes_.pop_front();
     return code;
+  }
+
+  // The keyboard is looked at every kCtrlCLookMs at most; the codes decoded already are looked
+  // through every time, which costs nothing while none wait.
+  bool take_ctrl_c() override {
+    if (!input_ended_) {
+      const int64_t now = coarse_now_ms();
+      if (now - keyboard_looked_at_ms_ >= kCtrlCLookMs) {
+        keyboard_looked_at_ms_ = now;
+        handle_resize();
+        wait_for_input(0);
+      }
+    }
+    const std::size_t through = codes_through_ctrl_c(codes_.begin(), codes_.end());
+    codes_.erase(codes_.begin(), codes_.begin() + static_cast<std::ptrdiff_t>(through));
+    return through > 0;
   }
 
   void pause(uint16_t ms) override {
@@ -223,6 +249,7 @@ class TerminalConsole : public ConsoleBackend {
   bool cursor_visible_ = false;  // as stay_on_normal_screen left it
   std::deque<uint8_t> codes_;
   bool input_ended_ = false;
+  int64_t keyboard_looked_at_ms_ = 0;
   uint16_t tone_hz_ = 0;
   Clock::time_point tone_started_;
 };

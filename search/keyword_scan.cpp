@@ -78,6 +78,7 @@ ScanResult file_contains_keyword(const FoundEntry& entry, const BoundedString<16
     return ScanResult::kHolds;
   }
   while (rs.bytes_read == kBlockSize) {
+    rs.sink->flush_when_due();
     if (ctrl_c_pressed()) return ScanResult::kEndedByUser;
     std::memmove(block - rs.key_len_minus_1, block + kBlockSize - rs.key_len_minus_1,
                  rs.key_len_minus_1);

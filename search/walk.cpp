@@ -7,6 +7,7 @@
 #include "base/letters.h"
 #include "base/run_state.h"
 #include "base/search_sink.h"
+#include "platform/console.h"
 #include "platform/dos.h"
 #include "search/exclusions.h"
 #include "search/keyword_scan.h"
@@ -37,8 +38,11 @@ class Walk {
     while (!levels_.empty()) levels_.pop_back();  // the deepest first
   }
 
+  // At every entry, what waits to be shown goes out when it is due, and a CTRL-C typed during
+  // the walk ends it; other keys wait for the next pause.
   template <typename FileTest>
   SearchEnd run(uint8_t attributes, FileTest test) {
+    run_state.sink->flush_when_due();
     levels_.emplace_back();
     uint16_t status = find_first(directory_ + "*.*", attributes, levels_.back());
     for (;;) {
@@ -50,6 +54,8 @@ class Walk {
         status = find_next(levels_.back());
         continue;
       }
+      run_state.sink->flush_when_due();
+      if (ctrl_c_typed()) return SearchEnd::kEndedByUser;
       FoundEntry& entry = levels_.back();
       if (entry.attribute(kDirectory)) {
         if (!is_dot_entry(entry.name)) {

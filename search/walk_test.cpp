@@ -188,11 +188,13 @@ TEST_F(ResultListTest, SecondCodeOfAnExtendedKeyLetsTheNextPausePass) {
 
 TEST_F(ResultListTest, CtrlCAtThePauseAbandonsTheWalk) {
   make_files(15);
+  console.no_key_yet();  // typed at the pause, not during the walk
   console.press(3);
   console.press(' ');  // for the end screen
   EXPECT_EQ(run_program(console, dos), 0);
   const ScreenImage& at_end = console.screens_at_key_reads().back();
   EXPECT_NE(screen_row_text(at_end, 9).find("Aborted per user request."), std::string::npos);
+  EXPECT_EQ(window_row(at_end, 10), line("C:\\F10.TXT"));
   for (int row = 1; row <= 11; ++row)
     EXPECT_EQ(window_row(at_end, row).find("F11"), std::string::npos) << row;
   EXPECT_FALSE(console.ran_out_of_keys());

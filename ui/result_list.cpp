@@ -40,4 +40,8 @@ void ScreenSink::file_unreadable(const FoundEntry& entry) {
   show_critical_file(cp437_from_utf8(entry.name));
 }
 
+void ScreenSink::flush_when_due() {
+  flush_console();
+}
+
 }  // namespace pwk

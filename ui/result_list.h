@@ -18,6 +18,8 @@ class ScreenSink : public SearchSink {
  public:
   bool file_found(std::string_view line, const FoundEntry& entry) override;
   void file_unreadable(const FoundEntry& entry) override;
+  // What was drawn goes to the terminal at once.
+  void flush_when_due() override;
 };
 
 }  // namespace pwk
