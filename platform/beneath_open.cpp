@@ -118,6 +118,12 @@ int open_by_components(int dir_fd, std::string_view path, int flags, Links links
 }  // namespace
 
 int open_beneath(int dir_fd, std::string_view path, int flags, Links links) {
+  // One name is one component: beneath the directory by itself, and O_NOFOLLOW refuses a link,
+  // a magic one included, as the resolution flags would. The walk opens every entry so.
+  if (links == Links::kRefused && !path.empty() && path != "." && path != ".." &&
+      path.find('/') == std::string_view::npos) {
+    return openat(dir_fd, std::string(path).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (!walk_by_components && !kernel_lacks_openat2) {
     // The kernel asks for another try when a rename raced the resolution.
     int fd, tries = 0;

@@ -164,16 +164,19 @@ class HostSearch : public DirectorySearch {
       close(fd);
       return context_->fail_file(kErrorAccessDenied);
     }
-    context_->handles.push_back(fd);
+    context_->files.push_back({fd, status.st_size});
     return fd;
   }
 
+  // Built in one allocation, with room for a line break after it.
   std::string host_path() override {
-    std::vector<const std::string*> names;
-    for (const HostDir* dir = dir_.get(); dir; dir = dir->parent.get()) names.push_back(&dir->name);
-    std::string path;
-    for (auto name = names.rbegin(); name != names.rend(); ++name) append_name(path, **name);
-    if (const Item* item = current()) append_name(path, name_of(*item));
+    const std::string_view name = current() ? name_of(*current()) : std::string_view();
+    if (!dir_path_.empty()) return joined(dir_path_, name);
+    std::string dir_path = dir_host_path();
+    std::string path = joined(dir_path, name);
+    // The directory's own path is kept while it is short: kept at every depth, the paths would
+    // take room that grows with the square of the depth.
+    if (dir_path.size() <= kKeptPathLength) dir_path_ = std::move(dir_path);
     return path;
   }
 
@@ -192,10 +195,35 @@ class HostSearch : public DirectorySearch {
     int64_t size = 0;
   };
 
+  static constexpr std::size_t kKeptPathLength = 1024;
+
   static void append_name(std::string& path, std::string_view name) {
     if (name.empty()) return;
     if (!path.empty() && path.back() != '/') path += '/';
     path += name;
+  }
+
+  static std::string joined(std::string_view dir_path, std::string_view name) {
+    std::string path;
+    path.reserve(dir_path.size() + name.size() + 2);
+    path += dir_path;
+    append_name(path, name);
+    return path;
+  }
+
+  // The host path of the directory, from its drive's root down.
+  std::string dir_host_path() const {
+    std::vector<std::string_view>& names = context_->path_names;
+    names.clear();
+    std::size_t length = 0;
+    for (const HostDir* dir = dir_.get(); dir; dir = dir->parent.get()) {
+      names.push_back(dir->name);
+      length += dir->name.size() + 1;
+    }
+    std::string path;
+    path.reserve(length);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) append_name(path, *name);
+    return path;
   }
 
   Item* current() { return index_ < items_.size() ? &items_[index_] : nullptr; }
@@ -285,6 +313,7 @@ class HostSearch : public DirectorySearch {
   std::string names_;  // every name of the directory, each closed by a zero byte
   std::vector<Item> items_;
   std::size_t first_sorted_ = 0;  // "." and ".." stand before the sorted names
+  std::string dir_path_;          // the directory's host path, once asked, when it is short
   std::size_t index_ = static_cast<std::size_t>(-1);
   bool finished_ = false;
 };
@@ -312,7 +341,6 @@ HostDir::~HostDir() {
 
 void HostDir::close_descriptor() {
   if (fd < 0 || drive_root) return;
-  identify();
   if (counted_by) counted_by->forget(*this);
   close(fd);
   fd = -1;
@@ -342,7 +370,10 @@ void OpenDirectories::opened(HostDir& dir) {
   auto oldest = std::min_element(held_.begin(), held_.end(), [&dir](HostDir* a, HostDir* b) {
     return a != &dir && (b == &dir || a->last_use < b->last_use);
   });
-  (*oldest)->close_descriptor();
+  // It is taken again later only as the directory it is now.
+  HostDir& given_up = **oldest;
+  given_up.identify();
+  given_up.close_descriptor();
 }
 
 void OpenDirectories::forget(HostDir& dir) {

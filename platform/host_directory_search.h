@@ -65,7 +65,8 @@ struct HostDir {
   uint64_t last_use = 0;
   bool lost = false;  // could not be opened again as the same directory
 
-  // Gives the descriptor up (never a drive root's), knowing first what directory it was.
+  // Closes the descriptor (never a drive root's). A directory that is to take it again later
+  // is identified first.
   void close_descriptor();
   // Learns the device and inode from the descriptor, once; false when that fails.
   bool identify();
@@ -102,10 +103,18 @@ struct HostContext {
   explicit HostContext(std::size_t open_dir_limit) : open_dirs(open_dir_limit) {}
   OpenDirectories open_dirs;
   PseudoMounts mounts;
-  std::vector<int> handles;  // files opened for reading and not closed yet
-  uid_t user = 0;            // the effective user
+  // A file opened for reading and not closed yet: its size when it was opened, and how far it
+  // has been read.
+  struct OpenFile {
+    int fd;
+    int64_t size;
+    int64_t position = 0;
+  };
+  std::vector<OpenFile> files;
+  uid_t user = 0;  // the effective user
   uint16_t last_error = 0;
   uint16_t file_status = 0;
+  std::vector<std::string_view> path_names;  // reused by every host path built
   // What one read of a directory's entries delivers.
   alignas(dirent64) char listing_buffer[32768];
 

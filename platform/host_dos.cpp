@@ -69,7 +69,7 @@ class HostDos : public DosServices {
   }
 
   ~HostDos() override {
-    for (int handle : context_->handles) close(handle);
+    for (const HostContext::OpenFile& file : context_->files) close(file.fd);
   }
 
   // --- Drives and directories.
@@ -133,13 +133,15 @@ class HostDos : public DosServices {
 
   // --- Files.
   uint32_t read_block(int handle, uint8_t* destination, uint32_t count) override {
-    if (std::find(context_->handles.begin(), context_->handles.end(), handle) ==
-        context_->handles.end()) {
+    HostContext::OpenFile* file = open_file(handle);
+    if (!file) {
       context_->fail_file(kErrorInvalidHandle);
       return 0;
     }
-    // A regular file may still read short before its end (network and user-space file
-    // systems do): the block is read until it is full or the file ends.
+    // A regular file may read short before its end (network and user-space file systems do):
+    // the block is read until it is full or the file ends. A short read that reaches the size
+    // the file had when it was opened is its end, without one more read to say so; a file that
+    // gives no size (those of /proc) is read until a read delivers nothing.
     uint32_t done = 0;
     while (done < count) {
       const ssize_t n = read(handle, destination + done, count - done);
@@ -150,18 +152,20 @@ class HostDos : public DosServices {
       }
       if (n == 0) break;
       done += static_cast<uint32_t>(n);
+      file->position += n;
+      if (done < count && file->size > 0 && file->position >= file->size) break;
     }
     return done;
   }
 
   void close_file(int handle) override {
-    std::vector<int>& handles = context_->handles;
-    auto it = std::find(handles.begin(), handles.end(), handle);
-    if (it == handles.end()) {
+    std::vector<HostContext::OpenFile>& files = context_->files;
+    HostContext::OpenFile* file = open_file(handle);
+    if (!file) {
       context_->fail_file(kErrorInvalidHandle);
       return;
     }
-    handles.erase(it);
+    files.erase(files.begin() + (file - files.data()));
     if (close(handle) != 0) context_->fail_file(dos_error(errno));
   }
 
@@ -197,6 +201,13 @@ class HostDos : public DosServices {
   }
 
   uint16_t fail(uint16_t error) { return context_->fail(error); }
+
+  HostContext::OpenFile* open_file(int handle) {
+    for (HostContext::OpenFile& file : context_->files) {
+      if (file.fd == handle) return &file;
+    }
+    return nullptr;
+  }
 
   std::shared_ptr<HostContext> context_;
   HostDrives drives_;
