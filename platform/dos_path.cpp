@@ -1,4 +1,4 @@
-// DOS path parsing, the search pattern and the attribute-mask rule.
+// DOS path parsing, the search pattern, the attribute-mask rule and the command tail.
 #include "platform/dos_path.h"
 
 #include "base/letters.h"
@@ -91,6 +91,18 @@ std::string join_names(const DirNames& names) {
     text += name;
   }
   return text;
+}
+
+std::vector<std::string> split_parameters(std::string_view tail) {
+  std::vector<std::string> parameters;
+  std::size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 0x20) ++i;
+    const std::size_t start = i;
+    while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 0x20) ++i;
+    if (i > start) parameters.emplace_back(tail.substr(start, i - start));
+  }
+  return parameters;
 }
 
 }  // namespace pwk

@@ -1,5 +1,6 @@
 // What every DosServices implementation shares: DOS error codes, paths taken apart against
-// the drives' current directories, the search pattern and the attribute-mask rule.
+// the drives' current directories, the search pattern, the attribute-mask rule and the
+// parameters of the command tail.
 #pragma once
 
 #include <array>
@@ -58,5 +59,8 @@ bool mask_delivers(uint8_t mask, uint8_t attribute);
 
 // The names joined with "\", as in a DOS directory path without its drive and root.
 std::string join_names(const DirNames& names);
+
+// The parameters of a command tail: the runs of bytes above the blank; there is no quoting.
+std::vector<std::string> split_parameters(std::string_view tail);
 
 }  // namespace pwk

@@ -373,14 +373,7 @@ std::string FakeDos::param_text(int n) {
 }
 
 void FakeDos::set_params(std::string_view command_tail) {
-  parameters_.clear();
-  std::size_t i = 0;
-  while (i < command_tail.size()) {
-    while (i < command_tail.size() && static_cast<unsigned char>(command_tail[i]) <= 0x20) ++i;
-    const std::size_t start = i;
-    while (i < command_tail.size() && static_cast<unsigned char>(command_tail[i]) > 0x20) ++i;
-    if (i > start) parameters_.emplace_back(command_tail.substr(start, i - start));
-  }
+  parameters_ = split_parameters(command_tail);
 }
 
 std::string FakeDos::host_path_of(std::string_view dos_path) {

@@ -38,19 +38,6 @@ std::size_t open_dir_limit() {
   return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, 4, 64);
 }
 
-// Parameters are runs of bytes above the blank; there is no quoting.
-std::vector<std::string> split_parameters(std::string_view tail) {
-  std::vector<std::string> parameters;
-  std::size_t i = 0;
-  while (i < tail.size()) {
-    while (i < tail.size() && static_cast<unsigned char>(tail[i]) <= 0x20) ++i;
-    const std::size_t start = i;
-    while (i < tail.size() && static_cast<unsigned char>(tail[i]) > 0x20) ++i;
-    if (i > start) parameters.emplace_back(tail.substr(start, i - start));
-  }
-  return parameters;
-}
-
 class HostDos : public DosServices {
  public:
   HostDos(int argc, char** argv, char** envp)
