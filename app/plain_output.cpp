@@ -36,17 +36,16 @@ int run_plain(DosServices& dos) {
   }
 }
 
-bool PlainSink::file_found(std::string_view, const FoundEntry& entry) {
-  std::string out = host_path(entry);
-  out += '\n';
-  take_output_state(write_standard_output(out));
+bool PlainSink::file_found(const ReportedFile& file) {
+  line_.assign(file.host_path);
+  line_ += '\n';
+  take_output_state(write_standard_output(line_));
   return true;
 }
 
-void PlainSink::file_unreadable(const FoundEntry& entry) {
+void PlainSink::file_unreadable(const ReportedFile& file) {
   // The dialog's sentences, without its request to press ENTER, naming the host's path.
-  write_standard_error("pwk: " + dialog_sentences(critical_file_dialog, host_path(entry), 6) +
-                       "\n");
+  write_standard_error("pwk: " + dialog_sentences(critical_file_dialog, file.host_path, 6) + "\n");
 }
 
 void PlainSink::flush_when_due() {

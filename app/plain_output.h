@@ -3,6 +3,7 @@
 // outcome (0 listed, 1 nothing listed, 2 refused or not written).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "base/search_sink.h"
@@ -13,9 +14,12 @@ namespace pwk {
 
 class PlainSink : public SearchSink {
  public:
-  bool file_found(std::string_view line, const FoundEntry& entry) override;
-  void file_unreadable(const FoundEntry& entry) override;
+  bool file_found(const ReportedFile& file) override;
+  void file_unreadable(const ReportedFile& file) override;
   void flush_when_due() override;
+
+ private:
+  std::string line_;  // the line of every hit, reused
 };
 
 // Runs the whole program with plain output over `dos`; gives the exit status.

@@ -54,9 +54,9 @@ struct RunState {
   // The candidate filter's probes: the keyword's rarest position, then the rarest of the others.
   KeyProbe probes[2];
 
-  // ScanBuffer: blocks go to scan_buffer + kPage, behind the bytes carried from the block before.
+  // ScanBuffer of the main flow: blocks go to scan_buffer + kPage, behind the bytes carried from
+  // the block before. The count of each block read is the scan's own (reading threads scan too).
   alignas(kPage) uint8_t scan_buffer[kScanBufferSize] = {};
-  uint16_t bytes_read = 0;
 
   // ExclusionList.
   BoundedString<4> excluded_exts[64];

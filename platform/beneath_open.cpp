@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <deque>
 #include <string>
@@ -18,8 +19,9 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int kMostLinks = 40;
 
-bool walk_by_components = false;
-bool kernel_lacks_openat2 = false;
+// Read by the reading threads too.
+std::atomic<bool> walk_by_components = false;
+std::atomic<bool> kernel_lacks_openat2 = false;
 
 int open_with_openat2(int dir_fd, std::string_view path, int flags, Links links) {
   const std::string text = path.empty() ? std::string(".") : std::string(path);

@@ -54,6 +54,9 @@ void close_file(int handle) {
 uint16_t file_status() {
   return dos_services->file_status();
 }
+std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry, uint8_t mode) {
+  return entry.search->queue_for_reading(mode);
+}
 std::string host_path(const FoundEntry& entry) {
   return entry.search->host_path();
 }
@@ -75,6 +78,12 @@ int param_count() {
 }
 std::string param_text(int n) {
   return dos_services->param_text(n);
+}
+int available_processors() {
+  return dos_services->available_processors();
+}
+void start_reading_thread() {
+  dos_services->start_reading_thread();
 }
 void end_program(int code) {
   throw ProgramEnd{code};

@@ -24,6 +24,20 @@ constexpr uint8_t kArchive = 0x20;
 
 struct FoundEntry;
 
+// A file found by the directory search, handed on to be read by a thread of its own: opened,
+// read and closed there, every failure told by the DOS code of its call and never through
+// file_status or get_extended_error, so that the threads that read share nothing.
+class QueuedFile {
+ public:
+  virtual ~QueuedFile() = default;
+  // Opens the file for reading: 0, or the DOS error code.
+  virtual uint16_t open() = 0;
+  // As read_block: until `count` bytes are there or the file ends; 0, with `error`, on failure.
+  virtual uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) = 0;
+  virtual void close() = 0;
+  virtual std::string host_path() const = 0;
+};
+
 // The state of one directory search, owned by its FoundEntry; each implementation has its own.
 // It knows the entry it delivered last, the current entry, and hands it on: its status, the
 // search of it when it is a directory, its opening when it is a file, and its host path.
@@ -44,6 +58,9 @@ class DirectorySearch {
   virtual int open_for_reading(uint8_t mode) = 0;
   // The host's own path of the current entry.
   virtual std::string host_path() = 0;
+  // The current entry, a regular file, handed on to be read elsewhere; null when this search
+  // cannot hand it on (it is then read through open_for_reading).
+  virtual std::unique_ptr<QueuedFile> queue_for_reading(uint8_t mode) = 0;
 };
 
 // One entry delivered by find_first or find_next, with the search state the next find_next
@@ -86,10 +103,15 @@ class FileServices {
   virtual uint16_t file_status() = 0;
 };
 
-// The process: the DOS version, the Ctrl-Break flag, the environment and the command line.
+// The process: the DOS version, the Ctrl-Break flag, the environment and the command line, and
+// the processors and threads it reads files with.
 class ProcessServices {
  public:
   virtual ~ProcessServices() = default;
+  // How many processors the process may run on.
+  virtual int available_processors() = 0;
+  // Prepares the calling thread, a reading thread, to open files on its own.
+  virtual void start_reading_thread() = 0;
   virtual uint8_t get_dos_version() = 0;
   virtual bool get_ctrl_break() = 0;
   virtual void set_ctrl_break(bool on) = 0;
@@ -123,6 +145,7 @@ uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, Foun
 uint16_t find_next(FoundEntry& entry);
 
 int open_for_reading(const FoundEntry& entry, uint8_t mode);
+std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry, uint8_t mode);
 uint32_t read_block(int handle, uint8_t* destination, uint32_t count);
 void close_file(int handle);
 uint16_t file_status();
@@ -134,6 +157,8 @@ void set_ctrl_break(bool on);
 std::string get_env(std::string_view name);
 int param_count();
 std::string param_text(int n);
+int available_processors();
+void start_reading_thread();
 [[noreturn]] void end_program(int code);
 
 uint16_t get_extended_error();

@@ -13,6 +13,42 @@
 namespace pwk {
 namespace {
 
+// A file of the test DOS read by a reading thread: its opens, reads and closes go to the same
+// records and injected failures as those of the main flow.
+class FakeQueuedFile : public QueuedFile {
+ public:
+  FakeQueuedFile(FakeDos& dos, FakeDos::Node& dir, std::string dir_path, std::string name,
+                 uint8_t mode)
+      : dos_(dos),
+        dir_(dir),
+        dir_path_(std::move(dir_path)),
+        name_(std::move(name)),
+        host_path_(dos.host_path_of(dir_path_ + name_)),
+        mode_(mode) {}
+  ~FakeQueuedFile() override { close(); }
+
+  uint16_t open() override {
+    uint16_t error = 0;
+    handle_ = dos_.open_node(dir_, dir_path_, name_, mode_, error);
+    return error;
+  }
+  uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
+    return dos_.read_handle(handle_, destination, count, error);
+  }
+  void close() override {
+    if (handle_ >= 0) dos_.close_handle(handle_);
+    handle_ = -1;
+  }
+  std::string host_path() const override { return host_path_; }
+
+ private:
+  FakeDos& dos_;
+  FakeDos::Node& dir_;
+  std::string dir_path_, name_, host_path_;
+  uint8_t mode_;
+  int handle_ = -1;
+};
+
 // A search over a copy of the matching entries, taken when it starts. It hands its entries
 // to the DOS it belongs to, with the directory they are listed in.
 class FakeSearch : public DirectorySearch {
@@ -53,6 +89,9 @@ class FakeSearch : public DirectorySearch {
     return dos_.open_listed(dir_, dir_path_, current_name(), mode);
   }
   std::string host_path() override { return dos_.host_path_of(dir_path_ + current_name()); }
+  std::unique_ptr<QueuedFile> queue_for_reading(uint8_t mode) override {
+    return std::make_unique<FakeQueuedFile>(dos_, dir_, dir_path_, current_name(), mode);
+  }
 
  private:
   std::string current_name() const {
@@ -187,6 +226,7 @@ void FakeDos::set_env(std::string_view name, std::string_view value) {
 }
 
 std::vector<std::string> FakeDos::open_files() const {
+  const std::lock_guard<std::mutex> lock(files_mutex_);
   std::vector<std::string> paths;
   for (const auto& [handle, file] : open_) paths.push_back(file.path);
   return paths;
@@ -280,11 +320,22 @@ uint16_t FakeDos::search_dir(Node* dir, std::string dir_path, bool with_dots,
 
 int FakeDos::open_listed(Node& dir, std::string_view dir_path, std::string_view name,
                          uint8_t mode) {
+  uint16_t error = 0;
+  const int handle = open_node(dir, dir_path, name, mode, error);
+  if (handle < 0) {
+    file_status_ = error;
+    fail(error);
+  }
+  return handle;
+}
+
+int FakeDos::open_node(Node& dir, std::string_view dir_path, std::string_view name, uint8_t mode,
+                       uint16_t& error) {
+  const std::lock_guard<std::mutex> lock(files_mutex_);
   const std::string path = std::string(dir_path) + std::string(name);
   OpenCall& call = opens_.emplace_back(OpenCall{path, mode, -1});
   DosPath parsed;
   parse_dos_path(path, current_drive_, current_dirs_, parsed);
-  uint16_t error = 0;
   auto found = dir.children.find(std::string(name));
   Node* node = found == dir.children.end() ? nullptr : found->second.get();
   if (!drives_[parsed.drive].ready) {
@@ -297,11 +348,7 @@ int FakeDos::open_listed(Node& dir, std::string_view dir_path, std::string_view 
     error = kErrorAccessDenied;
   }
   if (name == "." || name == "..") error = kErrorAccessDenied;
-  if (error) {
-    file_status_ = error;
-    fail(error);
-    return -1;
-  }
+  if (error) return -1;
   call.handle = next_handle_++;
   open_[call.handle] = OpenFile{path, node};
   return call.handle;
@@ -322,16 +369,25 @@ int64_t FakeDos::disk_size(uint8_t drive) {
 }
 
 uint32_t FakeDos::read_block(int handle, uint8_t* destination, uint32_t count) {
+  uint16_t error = 0;
+  const uint32_t n = read_handle(handle, destination, count, error);
+  if (error) {
+    file_status_ = error;
+    fail(error);
+  }
+  return n;
+}
+
+uint32_t FakeDos::read_handle(int handle, uint8_t* destination, uint32_t count, uint16_t& error) {
+  const std::lock_guard<std::mutex> lock(files_mutex_);
   auto it = open_.find(handle);
   if (it == open_.end()) {
-    file_status_ = kErrorInvalidHandle;
-    fail(kErrorInvalidHandle);
+    error = kErrorInvalidHandle;
     return 0;
   }
   OpenFile& file = it->second;
   if (++file.reads == file.node->failing_read) {
-    file_status_ = file.node->read_error;
-    fail(file.node->read_error);
+    error = file.node->read_error;
     return 0;
   }
   const std::string& contents = file.node->contents;
@@ -343,11 +399,16 @@ uint32_t FakeDos::read_block(int handle, uint8_t* destination, uint32_t count) {
 }
 
 void FakeDos::close_file(int handle) {
-  closes_.push_back(handle);
-  if (open_.erase(handle) == 0) {
+  if (!close_handle(handle)) {
     file_status_ = kErrorInvalidHandle;
     fail(kErrorInvalidHandle);
   }
+}
+
+bool FakeDos::close_handle(int handle) {
+  const std::lock_guard<std::mutex> lock(files_mutex_);
+  closes_.push_back(handle);
+  return open_.erase(handle) != 0;
 }
 
 uint16_t FakeDos::file_status() {

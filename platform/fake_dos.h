@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,6 +79,7 @@ class FakeDos : public DosServices {
   // --- The process.
   void set_params(std::string_view command_tail);
   void set_env(std::string_view name, std::string_view value);
+  void clear_env() { env_.clear(); }
 
   // --- The record.
   const std::vector<OpenCall>& opens() const { return opens_; }
@@ -107,6 +109,11 @@ class FakeDos : public DosServices {
   void close_file(int handle) override;
   uint16_t file_status() override;
 
+  // One processor unless the test says otherwise: reading threads only where a test asks.
+  int available_processors() override { return processors_; }
+  void start_reading_thread() override {}
+  void set_processors(int count) { processors_ = count; }
+
   uint8_t get_dos_version() override { return version_; }
   bool get_ctrl_break() override { return ctrl_break_; }
   void set_ctrl_break(bool on) override;
@@ -123,6 +130,11 @@ class FakeDos : public DosServices {
   uint16_t search_dir(Node* dir, std::string dir_path, bool with_dots, std::string_view pattern,
                       uint8_t attributes, FoundEntry& entry);
   int open_listed(Node& dir, std::string_view dir_path, std::string_view name, uint8_t mode);
+  // The same for any thread: each failure is given back in `error`, not kept for file_status.
+  int open_node(Node& dir, std::string_view dir_path, std::string_view name, uint8_t mode,
+                uint16_t& error);
+  uint32_t read_handle(int handle, uint8_t* destination, uint32_t count, uint16_t& error);
+  bool close_handle(int handle);
   std::string host_path_of(std::string_view dos_path);
   // Records that the status of the entry at `path` was asked for.
   void record_status_asked(const std::string& path);
@@ -153,11 +165,14 @@ class FakeDos : public DosServices {
   std::array<DirNames, 26> current_dirs_;
   int current_drive_ = 2;
   uint8_t version_ = 5;
+  int processors_ = 1;
   bool ctrl_break_ = false;
   uint16_t last_error_ = 0;
   uint16_t file_status_ = 0;
   std::vector<std::string> parameters_;
   std::vector<std::string> env_;
+  // The open files and the records of opens and closes, also kept by reading threads.
+  mutable std::mutex files_mutex_;
   std::map<int, OpenFile> open_;
   int next_handle_ = 5;
   std::vector<OpenCall> opens_;

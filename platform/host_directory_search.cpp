@@ -11,6 +11,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/host_drives.h"
+#include "platform/host_files.h"
 
 namespace pwk {
 namespace {
@@ -21,7 +22,6 @@ constexpr std::string_view kPseudoTypes[] = {
     "proc",   "pstore",      "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",    "tracefs"};
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
-constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
 
 // A mount-table field with its octal escapes (\040 for a blank) decoded.
 std::string unescape(std::string_view field) {
@@ -60,6 +60,48 @@ uint16_t listed_entry_error(int host_errno, uint16_t gone) {
       return dos_error(host_errno);
   }
 }
+
+// A file for a reading thread: opened by its path beneath the copy of its search's start
+// directory, read in full blocks, its failures its own.
+class HostQueuedFile : public QueuedFile {
+ public:
+  HostQueuedFile(std::shared_ptr<const DescriptorCopy> base, std::string relative,
+                 std::string host_path, bool regular, bool may_keep_atime)
+      : base_(std::move(base)),
+        relative_(std::move(relative)),
+        host_path_(std::move(host_path)),
+        regular_(regular),
+        may_keep_atime_(may_keep_atime) {}
+  ~HostQueuedFile() override { close(); }
+
+  uint16_t open() override {
+    // Only what was a regular file when its status was fetched is opened, and only if it is one
+    // still.
+    if (!regular_) return kErrorAccessDenied;
+    uint16_t error = 0;
+    fd_ =
+        open_regular_file(base_->fd, relative_, may_keep_atime_, kErrorFileNotFound, error, size_);
+    return fd_ < 0 ? error : 0;
+  }
+  uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
+    return read_full_block(fd_, destination, count, size_, position_, error);
+  }
+  void close() override {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string host_path() const override { return host_path_; }
+
+ private:
+  std::shared_ptr<const DescriptorCopy> base_;
+  std::string relative_;
+  std::string host_path_;
+  bool regular_;
+  bool may_keep_atime_;
+  int fd_ = -1;
+  int64_t size_ = 0;
+  int64_t position_ = 0;
+};
 
 class HostSearch : public DirectorySearch {
  public:
@@ -147,25 +189,39 @@ class HostSearch : public DirectorySearch {
     if (!S_ISREG(item->mode)) return context_->fail_file(kErrorAccessDenied);
     const int dir_fd = context_->open_dirs.fd_of(*dir_);
     if (dir_fd < 0) return context_->fail_file(kErrorFileNotFound);
-    const std::string_view name = name_of(*item);
-    // Only the owner may leave the access time as it is (or a process that acts for every
-    // owner); for anyone else such an open is refused, so it is not tried.
-    const bool may_keep_atime = item->owner == context_->user || context_->user == 0;
-    int fd = -1;
-    if (may_keep_atime) fd = open_beneath(dir_fd, name, kReadFlags | O_NOATIME, Links::kRefused);
-    if (!may_keep_atime || (fd < 0 && errno == EPERM))
-      fd = open_beneath(dir_fd, name, kReadFlags, Links::kRefused);
-    if (fd < 0) {
-      return context_->fail_file(errno == ELOOP ? kErrorAccessDenied
-                                                : listed_entry_error(errno, kErrorFileNotFound));
-    }
-    struct stat status;
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-      close(fd);
-      return context_->fail_file(kErrorAccessDenied);
-    }
-    context_->files.push_back({fd, status.st_size});
+    uint16_t error = 0;
+    int64_t size = 0;
+    const int fd = open_regular_file(dir_fd, name_of(*item), may_keep_atime(*item),
+                                     kErrorFileNotFound, error, size);
+    if (fd < 0) return context_->fail_file(error);
+    context_->files.push_back({fd, size});
     return fd;
+  }
+
+  // The file is opened by its path below the directory the search started in, through a copy
+  // of that directory's descriptor that lives as long as the queued files need it.
+  std::unique_ptr<QueuedFile> queue_for_reading(uint8_t) override {
+    Item* item = current();
+    if (!item) return nullptr;
+    HostDir* start = dir_.get();
+    std::vector<std::string_view>& names = context_->path_names;
+    names.clear();
+    names.push_back(name_of(*item));
+    std::size_t length = names.back().size();
+    for (; start->parent && !start->parent->drive_root; start = start->parent.get()) {
+      names.push_back(start->name);
+      length += start->name.size() + 1;
+    }
+    if (length > kLongestQueuedPath || !start->reading_copy()) return nullptr;
+    std::string relative;
+    relative.reserve(length);
+    for (auto name = names.rbegin(); name != names.rend(); ++name) {
+      if (!relative.empty()) relative += '/';
+      relative += *name;
+    }
+    const bool regular = stat_of(*item) && S_ISREG(item->mode);
+    return std::make_unique<HostQueuedFile>(start->reading_base, std::move(relative), host_path(),
+                                            regular, may_keep_atime(*item));
   }
 
   // Built in one allocation, with room for a line break after it.
@@ -196,6 +252,12 @@ class HostSearch : public DirectorySearch {
   };
 
   static constexpr std::size_t kKeptPathLength = 1024;
+  // Longer paths are read by the main flow, through the directory's own descriptor.
+  static constexpr std::size_t kLongestQueuedPath = 3072;
+
+  bool may_keep_atime(const Item& item) const {
+    return item.owner == context_->user || context_->user == 0;
+  }
 
   static void append_name(std::string& path, std::string_view name) {
     if (name.empty()) return;
@@ -344,6 +406,18 @@ void HostDir::close_descriptor() {
   if (counted_by) counted_by->forget(*this);
   close(fd);
   fd = -1;
+}
+
+DescriptorCopy::~DescriptorCopy() {
+  if (fd >= 0) close(fd);
+}
+
+bool HostDir::reading_copy() {
+  if (!reading_base && fd >= 0) {
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0) reading_base = std::make_shared<const DescriptorCopy>(copy);
+  }
+  return reading_base != nullptr;
 }
 
 bool HostDir::identify() {

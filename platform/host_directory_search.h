@@ -43,6 +43,15 @@ class PseudoMounts {
 
 class OpenDirectories;
 
+// A descriptor of its own, closed when the last holder lets it go.
+struct DescriptorCopy {
+  explicit DescriptorCopy(int copy) : fd(copy) {}
+  ~DescriptorCopy();
+  DescriptorCopy(const DescriptorCopy&) = delete;
+  DescriptorCopy& operator=(const DescriptorCopy&) = delete;
+  const int fd;
+};
+
 // A directory of the search and, through `parent`, those above it up to its drive's root: its
 // name in the one above, its identity, and its descriptor while it holds one. A drive's root
 // keeps its descriptor for the whole run; any other directory may give its descriptor up and
@@ -70,6 +79,10 @@ struct HostDir {
   void close_descriptor();
   // Learns the device and inode from the descriptor, once; false when that fails.
   bool identify();
+  // Makes, once, the copy of the descriptor that the files queued for reading threads are
+  // opened beneath (of the directory a search started in); false when there is none.
+  bool reading_copy();
+  std::shared_ptr<const DescriptorCopy> reading_base;
   bool identified = false;
   dev_t device = 0;
   ino_t inode = 0;

@@ -3,6 +3,7 @@
 #include "platform/host_dos.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "base/letters.h"
 #include "platform/host_directory_search.h"
 #include "platform/host_drives.h"
+#include "platform/host_files.h"
 
 namespace pwk {
 namespace {
@@ -125,23 +127,10 @@ class HostDos : public DosServices {
       context_->fail_file(kErrorInvalidHandle);
       return 0;
     }
-    // A regular file may read short before its end (network and user-space file systems do):
-    // the block is read until it is full or the file ends. A short read that reaches the size
-    // the file had when it was opened is its end, without one more read to say so; a file that
-    // gives no size (those of /proc) is read until a read delivers nothing.
-    uint32_t done = 0;
-    while (done < count) {
-      const ssize_t n = read(handle, destination + done, count - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        context_->fail_file(dos_error(errno));
-        return 0;
-      }
-      if (n == 0) break;
-      done += static_cast<uint32_t>(n);
-      file->position += n;
-      if (done < count && file->size > 0 && file->position >= file->size) break;
-    }
+    uint16_t error = 0;
+    const uint32_t done =
+        read_full_block(handle, destination, count, file->size, file->position, error);
+    if (error != 0) context_->fail_file(error);
     return done;
   }
 
@@ -159,6 +148,14 @@ class HostDos : public DosServices {
   uint16_t file_status() override { return std::exchange(context_->file_status, 0); }
 
   // --- The process.
+  int available_processors() override {
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  }
+  // A descriptor table of the thread's own: the kernel then takes no lock shared with the other
+  // threads at every open and close.
+  void start_reading_thread() override { unshare(CLONE_FILES); }
+
   uint8_t get_dos_version() override { return 5; }
   bool get_ctrl_break() override { return ctrl_break_; }
   void set_ctrl_break(bool on) override { ctrl_break_ = on; }

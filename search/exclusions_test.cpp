@@ -30,7 +30,7 @@ class Exclusions : public ::testing::Test {
 
   // The entries made from PWK, or from no PWK at all.
   std::vector<std::string> load(std::optional<std::string> value) {
-    dos_ = FakeDos();
+    dos_.clear_env();
     if (value) dos_.set_env("PWK", *value);
     run_state.excluded_count = 99;  // a stale count must not survive the load
     load_exclusions();

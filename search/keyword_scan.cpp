@@ -2,39 +2,13 @@
 // one block to the next, failed opens and reads, and CTRL-C between blocks.
 #include "search/keyword_scan.h"
 
-#include <cstring>
+#include <string>
 
 #include "base/letters.h"
-#include "base/run_state.h"
 #include "base/search_sink.h"
 #include "platform/console.h"
-#include "search/candidate_scan.h"
 
 namespace pwk {
-namespace {
-
-constexpr uint8_t kCtrlC = 3;
-
-// Reads the next block to its place in the buffer. On a failed read, tells the sink when the
-// failure is worth it and closes the file; gives whether the read succeeded.
-bool read_next_block(const FoundEntry& entry) {
-  run_state.bytes_read = static_cast<uint16_t>(
-      read_block(run_state.scan_file, run_state.scan_buffer + kPage, kBlockSize));
-  if (file_status() == 0) return true;
-  run_state.bytes_read = 0;
-  if (is_critical_error()) run_state.sink->file_unreadable(entry);
-  close_file(run_state.scan_file);
-  return false;
-}
-
-// CTRL-C waiting ends the scan, with the file closed; any other waiting key is dropped.
-bool ctrl_c_pressed() {
-  if (!key_waiting() || read_key() != kCtrlC) return false;
-  close_file(run_state.scan_file);
-  return true;
-}
-
-}  // namespace
 
 void build_keyword_tables(const BoundedString<16>& keyword) {
   RunState& rs = run_state;
@@ -60,42 +34,42 @@ void build_keyword_tables(const BoundedString<16>& keyword) {
   choose_probes(keyword);
 }
 
-ScanResult file_contains_keyword(const FoundEntry& entry, const BoundedString<16>& keyword) {
+ScanResult file_contains_keyword(const FoundEntry& entry, std::string_view dir_path,
+                                 const BoundedString<16>& keyword) {
   RunState& rs = run_state;
+  auto report_unreadable = [&] {
+    std::string line(rs.drive_spec.view());
+    line.append(dir_path).append(entry.name);
+    rs.sink->file_unreadable({line, entry.name, host_path(entry)});
+  };
   rs.scan_file = open_for_reading(entry, rs.file_open_mode);
   if (file_status() != 0) {
-    if (is_critical_error()) rs.sink->file_unreadable(entry);
+    if (is_critical_error()) report_unreadable();
     return ScanResult::kLacks;
   }
-
-  // Every block lands at the same place; the last key_len_minus_1 bytes of the data scanned go
-  // just in front of it before the next one is read, so that the windows that straddle two blocks
-  // are tried in the pass over the later one.
-  uint8_t* const block = rs.scan_buffer + kPage;
-  if (!read_next_block(entry)) return ScanResult::kLacks;
-  if (candidate_scan(keyword, block, rs.bytes_read - rs.key_len)) {
-    close_file(rs.scan_file);
-    return ScanResult::kHolds;
-  }
-  while (rs.bytes_read == kBlockSize) {
-    rs.sink->flush_when_due();
-    if (ctrl_c_pressed()) return ScanResult::kEndedByUser;
-    std::memmove(block - rs.key_len_minus_1, block + kBlockSize - rs.key_len_minus_1,
-                 rs.key_len_minus_1);
-    if (!read_next_block(entry)) return ScanResult::kLacks;
-    // The data fills key_len_minus_1 + bytes_read bytes; the last window starts key_len before
-    // their end.
-    if (candidate_scan(keyword, block - rs.key_len_minus_1, rs.bytes_read - 1)) {
-      close_file(rs.scan_file);
-      return ScanResult::kHolds;
-    }
-  }
+  const BlockScan scan = scan_blocks(
+      keyword, rs.scan_buffer,
+      [&rs](uint8_t* destination, uint32_t count, uint16_t& error) {
+        const uint32_t n = read_block(rs.scan_file, destination, count);
+        error = file_status();
+        return n;
+      },
+      [&rs] {
+        rs.sink->flush_when_due();
+        return !ctrl_c_between_blocks();
+      });
+  if (scan.error != 0 && is_critical_error()) report_unreadable();
   close_file(rs.scan_file);
-  return ScanResult::kLacks;
+  if (scan.stopped) return ScanResult::kEndedByUser;
+  return scan.holds ? ScanResult::kHolds : ScanResult::kLacks;
 }
 
 bool is_critical_error() {
-  switch (get_extended_error()) {
+  return is_critical(get_extended_error());
+}
+
+bool is_critical(uint16_t error) {
+  switch (error) {
     case 32:  // sharing violation
     case 33:  // lock violation
     case 5:   // access denied
@@ -104,6 +78,11 @@ bool is_critical_error() {
     default:
       return true;
   }
+}
+
+bool ctrl_c_between_blocks() {
+  constexpr uint8_t kCtrlC = 3;
+  return key_waiting() && read_key() == kCtrlC;
 }
 
 }  // namespace pwk

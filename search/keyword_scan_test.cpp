@@ -57,7 +57,7 @@ class KeywordScanTest : public ::testing::Test {
   ScanResult scan_file(const std::string& name, std::string_view keyword) {
     FoundEntry entry;
     EXPECT_EQ(dos.find_first("C:\\DIR\\" + name, 0x32, entry), 0) << name;
-    return file_contains_keyword(entry, prepare_keyword(keyword));
+    return file_contains_keyword(entry, "\\DIR\\", prepare_keyword(keyword));
   }
   HeadlessConsole console;
   FakeDos dos;

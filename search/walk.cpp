@@ -12,6 +12,7 @@
 #include "search/exclusions.h"
 #include "search/keyword_scan.h"
 #include "search/mask.h"
+#include "search/read_ahead.h"
 
 namespace pwk {
 namespace {
@@ -24,6 +25,28 @@ enum class Verdict { kDropped, kListed, kEndedByUser };
 
 bool is_dot_entry(std::string_view name) {
   return name == "." || name == "..";
+}
+
+// A hit to the sink. False when the user ended the search there.
+bool report_hit(const ReportedFile& file) {
+  run_state.nothing_found = false;
+  return run_state.sink->file_found(file);
+}
+
+// The outcome of a file read ahead, taken in its place in the walk: the keyboard is looked at
+// as often as the scan in the main flow would have looked at it, a failure worth it is
+// reported, a hit listed.
+Verdict take_outcome(const ReadAhead::Outcome& outcome) {
+  for (uint32_t i = 0; i < outcome.scan.pauses; ++i) {
+    run_state.sink->flush_when_due();
+    if (ctrl_c_between_blocks()) return Verdict::kEndedByUser;
+  }
+  const ReportedFile file{outcome.line, outcome.name, outcome.host_path};
+  if (outcome.scan.error != 0 && is_critical(outcome.scan.error)) {
+    run_state.sink->file_unreadable(file);
+  }
+  if (outcome.scan.holds && !report_hit(file)) return Verdict::kEndedByUser;
+  return Verdict::kDropped;
 }
 
 // One walk from a start directory down, depth first in directory order: a subdirectory is
@@ -68,7 +91,7 @@ class Walk {
           continue;
         }
       } else {
-        switch (test(entry)) {
+        switch (test(entry, directory_)) {
           case Verdict::kDropped:
             break;
           case Verdict::kListed:
@@ -89,8 +112,7 @@ class Walk {
     line_.assign(run_state.drive_spec.view());
     line_ += directory_;
     line_ += entry.name;
-    run_state.nothing_found = false;
-    return run_state.sink->file_found(line_, entry);
+    return pwk::report_hit({line_, entry.name, host_path(entry)});
   }
 
   std::vector<FoundEntry> levels_;
@@ -125,7 +147,7 @@ SearchEnd run_search(BoundedString<255>& file_spec, BoundedString<16> keyword) {
 // Directories and result lines are as long as the host's paths: a cut path would name another
 // place than the one found.
 SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view directory) {
-  return Walk(directory).run(kNamesSearch, [&](const FoundEntry& entry) {
+  return Walk(directory).run(kNamesSearch, [&](const FoundEntry& entry, std::string_view) {
     return run_state.match_all || name_matches(file_mask, entry.name) ? Verdict::kListed
                                                                       : Verdict::kDropped;
   });
@@ -134,16 +156,21 @@ SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view direct
 // The file tests of the keyword walk; the first that fails drops the file. Each test only drops
 // files and none has an effect, so the two tests of the name come before the two that need the
 // file's status: the answer is the same, and a file whose name fails is never asked its status.
+// The scan, the last test, is made in the walk itself with one thread; with reading threads
+// the file is queued, and its outcome is taken in its place once the window is full and when
+// the walk ends.
 SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view directory,
                         const BoundedString<16>& keyword) {
-  return Walk(directory).run(kContentsSearch, [&](const FoundEntry& entry) {
+  auto passes_before_the_scan = [&](const FoundEntry& entry) {
     if (run_state.excluded_count != 0 && !extension_allowed(name_extension(entry.name))) {
-      return Verdict::kDropped;
+      return false;
     }
-    if (!run_state.match_all && !name_matches(file_mask, entry.name)) return Verdict::kDropped;
-    if (entry.attribute(kReadOnly)) return Verdict::kDropped;
-    if (entry.size() < run_state.key_len) return Verdict::kDropped;
-    switch (file_contains_keyword(entry, keyword)) {
+    if (!run_state.match_all && !name_matches(file_mask, entry.name)) return false;
+    if (entry.attribute(kReadOnly)) return false;
+    return entry.size() >= run_state.key_len;
+  };
+  auto scan_here = [&](const FoundEntry& entry, std::string_view dir_path) {
+    switch (file_contains_keyword(entry, dir_path, keyword)) {
       case ScanResult::kHolds:
         return Verdict::kListed;
       case ScanResult::kLacks:
@@ -152,7 +179,47 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
         return Verdict::kEndedByUser;
     }
     return Verdict::kDropped;
-  });
+  };
+  const int threads = reading_threads();
+  if (threads == 0) {
+    return Walk(directory).run(
+        kContentsSearch, [&](const FoundEntry& entry, std::string_view dir_path) {
+          return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
+        });
+  }
+
+  ReadAhead ahead(threads, keyword);
+  bool ended_by_user = false;
+  auto take_oldest = [&] {
+    ended_by_user = take_outcome(ahead.take_oldest()) == Verdict::kEndedByUser;
+    return !ended_by_user;
+  };
+  const SearchEnd walked =
+      Walk(directory).run(kContentsSearch, [&](const FoundEntry& entry, std::string_view dir_path) {
+        if (!passes_before_the_scan(entry)) return Verdict::kDropped;
+        std::unique_ptr<QueuedFile> file = queue_for_reading(entry, run_state.file_open_mode);
+        if (!file) {
+          // Scanned here, in its place: after every file queued before it.
+          while (!ahead.empty()) {
+            if (!take_oldest()) return Verdict::kEndedByUser;
+          }
+          return scan_here(entry, dir_path);
+        }
+        while (ahead.full()) {
+          if (!take_oldest()) return Verdict::kEndedByUser;
+        }
+        std::string line(run_state.drive_spec.view());
+        line.append(dir_path).append(entry.name);
+        ahead.push(std::move(file), std::move(line), entry.name);
+        return Verdict::kDropped;
+      });
+  if (ended_by_user) return SearchEnd::kEndedByUser;
+  // The walk went to its end, or a CTRL-C at an entry ended it: the files queued before that
+  // point are taken, in order, all the same.
+  while (!ahead.empty()) {
+    if (!take_oldest()) return SearchEnd::kEndedByUser;
+  }
+  return walked;
 }
 
 }  // namespace pwk

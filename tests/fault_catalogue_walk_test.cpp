@@ -55,10 +55,16 @@ std::string all_rows(const HeadlessConsole& console) {
 
 // At the pause a folder, a file and two more files of the drive are swapped for links to a
 // folder, a file and a FIFO outside it, and for a FIFO: after the key the walk lists and reads
-// nothing outside the drive, and opens no FIFO.
+// nothing outside the drive, and opens no FIFO. With reading threads the files of the window
+// were read before the pause, inside the drive: only what is never allowed is checked then.
 TEST(FaultCatalogue, EntriesSwappedForLinksAtThePauseAreNeverFollowed) {
-  for (const bool with_keyword : {false, true}) {
-    SCOPED_TRACE(with_keyword ? "keyword" : "names");
+  struct Case {
+    bool with_keyword;
+    std::string threads;
+  };
+  for (const Case& c : {Case{false, "1"}, Case{true, "1"}, Case{true, "16"}}) {
+    const bool with_keyword = c.with_keyword, one_thread = c.threads == "1";
+    SCOPED_TRACE((with_keyword ? "keyword, threads " : "names, threads ") + c.threads);
     Tree tree;
     Tree outside;
     outside.file("OUTSIDE/OUTSIDE.TXT");
@@ -82,8 +88,8 @@ TEST(FaultCatalogue, EntriesSwappedForLinksAtThePauseAreNeverFollowed) {
         tree.fifo("P_FIFO.TXT");
       });
       console.press("  ");  // the pause, then the end screen
-      std::string drive = "PWK_DRIVE_T=" + tree.root();
-      char* envp[] = {drive.data(), nullptr};
+      std::string drive = "PWK_DRIVE_T=" + tree.root(), threads = "PWK_THREADS=" + c.threads;
+      char* envp[] = {drive.data(), threads.data(), nullptr};
       char program[] = "pwk", mask[] = "T:*.*", keyword[] = "/NEEDLE";
       char* argv[] = {program, mask, keyword, nullptr};
       std::unique_ptr<DosServices> dos = open_host_dos(with_keyword ? 3 : 2, argv, envp);
@@ -96,7 +102,9 @@ TEST(FaultCatalogue, EntriesSwappedForLinksAtThePauseAreNeverFollowed) {
     EXPECT_NE(outcome.out.find("T:\\Z_LAST.TXT"), std::string::npos) << "the walk went on";
     // By name the swapped entries are entries of the drive; their contents are not.
     for (const char* name : {"T:\\N_FILE.TXT", "T:\\O_FIFO.TXT", "T:\\P_FIFO.TXT"}) {
-      EXPECT_EQ(outcome.out.find(name) != std::string::npos, !with_keyword) << name;
+      if (one_thread) {
+        EXPECT_EQ(outcome.out.find(name) != std::string::npos, !with_keyword) << name;
+      }
     }
   }
 }

@@ -4,7 +4,6 @@
 #include "base/run_state.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
-#include "platform/dos.h"
 #include "ui/box.h"
 #include "ui/screens.h"
 
@@ -32,12 +31,12 @@ bool list_result(std::string_view line) {
 }
 
 // Host names are shown in the console's code page, every byte as a glyph.
-bool ScreenSink::file_found(std::string_view line, const FoundEntry&) {
-  return list_result(cp437_from_utf8(line));
+bool ScreenSink::file_found(const ReportedFile& file) {
+  return list_result(cp437_from_utf8(file.line));
 }
 
-void ScreenSink::file_unreadable(const FoundEntry& entry) {
-  show_critical_file(cp437_from_utf8(entry.name));
+void ScreenSink::file_unreadable(const ReportedFile& file) {
+  show_critical_file(cp437_from_utf8(file.name));
 }
 
 void ScreenSink::flush_when_due() {

@@ -16,8 +16,8 @@ bool list_result(std::string_view line);
 
 class ScreenSink : public SearchSink {
  public:
-  bool file_found(std::string_view line, const FoundEntry& entry) override;
-  void file_unreadable(const FoundEntry& entry) override;
+  bool file_found(const ReportedFile& file) override;
+  void file_unreadable(const ReportedFile& file) override;
   // What was drawn goes to the terminal at once.
   void flush_when_due() override;
 };
