@@ -263,6 +263,7 @@ std::unique_ptr<ConsoleBackend> open_terminal_console(std::string& problem) {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  bind_pc_keys();
   meta(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
   set_up_palette();

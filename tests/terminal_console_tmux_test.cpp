@@ -123,26 +123,34 @@ TEST_F(TerminalConsoleTest, KeysArriveAsPcKeyCodes) {
     const char* tmux_name;
     const char* codes;
   };
+  // The keys with modifiers come from terminfo's names where the entry has them and from
+  // xterm's forms where it has not.
   const Key keys[] = {
-      {"Up", "0 72"},   {"Down", "0 80"},  {"Left", "0 75"},  {"Right", "0 77"}, {"Home", "0 71"},
-      {"End", "0 79"},  {"PPage", "0 73"}, {"NPage", "0 81"}, {"IC", "0 82"},    {"DC", "0 83"},
-      {"F1", "0 59"},   {"F10", "0 68"},   {"BSpace", "8"},   {"C-h", "8"},      {"C-c", "3"},
-      {"Escape", "27"}, {"Tab", "9"},      {"a", "97"},       {"Z", "90"},       {"é", "130"},
-      {"½", "171"},     {"╬", "206"},
+      {"Up", "0 72"},      {"Down", "0 80"},   {"Left", "0 75"},    {"Right", "0 77"},
+      {"Home", "0 71"},    {"End", "0 79"},    {"PPage", "0 73"},   {"NPage", "0 81"},
+      {"IC", "0 82"},      {"DC", "0 83"},     {"F1", "0 59"},      {"F10", "0 68"},
+      {"BSpace", "8"},     {"C-h", "8"},       {"C-c", "3"},        {"Escape", "27"},
+      {"Tab", "9"},        {"a", "97"},        {"Z", "90"},         {"é", "130"},
+      {"½", "171"},        {"╬", "206"},       {"C-Left", "0 115"}, {"C-Right", "0 116"},
+      {"C-Home", "0 119"}, {"C-End", "0 117"}, {"S-F1", "0 84"},    {"S-F10", "0 93"},
+      {"C-F1", "0 94"},    {"C-F10", "0 103"}, {"M-F1", "0 104"},   {"M-F10", "0 113"},
+      {"F11", "0 133"},    {"F12", "0 134"},   {"S-F12", "0 136"},  {"C-F11", "0 137"},
+      {"M-F12", "0 140"},  {"M-q", "0 16"},    {"M-X", "0 45"},     {"M-m", "0 50"},
+      {"M-1", "0 120"},    {"M-=", "0 131"},
   };
   std::string line = "Keys:";
   for (const Key& key : keys) {
     SCOPED_TRACE(key.tmux_name);
     line += std::string(" ") + key.codes;
     session->send_keys({key.tmux_name});
-    // The codes wrap from row 14 on to row 15.
+    // The codes wrap from row 14 on to the rows below.
     EXPECT_TRUE(session->wait_for_text(line + " ")) << session->text();
   }
   EXPECT_EQ(session->pane_value("#{cursor_flag}"), "1");
   int length = static_cast<int>(line.size());
   EXPECT_EQ(session->pane_value("#{cursor_x},#{cursor_y}"),
             std::to_string(length % 80) + "," + std::to_string(13 + length / 80));
-  session->send_keys({"Enter"});
+  session->send_keys({"KPEnter"});  // ends it as ENTER does
   expect_restored(*session, 0);
   // The program's last cursor position is where the shell carries on.
   EXPECT_EQ(session->row_text(15 + length / 80).substr(0, 13), "Done.status 0");
