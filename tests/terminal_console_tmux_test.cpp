@@ -178,17 +178,25 @@ TEST_F(TerminalConsoleTest, TerminalRestoredWhenKilled) {
 TEST_F(TerminalConsoleTest, RedrawsAfterResizeAndNamesTheSizeWhileTooSmall) {
   auto session = start_probe();
   session->resize(60, 20);
-  EXPECT_TRUE(session->wait_for_text("pwk needs a terminal of at least 80x25 (this one is 60x20)"))
+  EXPECT_TRUE(session->wait_for_text("pwk needs a terminal of at least 80x24 (this one is 60x20)"))
       << session->text();
-  session->resize(80, 25);
-  // Growing, tmux brings back rows of the old picture first; the redraw puts each in its place.
-  EXPECT_TRUE(session->wait_until([](const TerminalScreen& screen) {
-    return screen_text(screen, 1, 1, 80) == std::string(80, ' ') &&
-           screen_text(screen, 10, 5, 1) == "╔" &&
-           screen_text(screen, 13, 6, 14) == "Yellow on Blue";
-  })) << session->text();
+  // On 24 rows the picture's first row is left out; growing, tmux brings back rows of the old
+  // picture first, and the redraw puts each in its place.
+  for (int rows : {24, 25, 24}) {
+    SCOPED_TRACE(rows);
+    session->resize(80, rows);
+    const int top = rows == 25 ? 1 : 0;  // the terminal row that shows the picture's first row
+    EXPECT_TRUE(session->wait_until([&](const TerminalScreen& screen) {
+      return static_cast<int>(screen.size()) == rows &&
+             (top == 0 || screen_text(screen, 1, 1, 80) == std::string(80, ' ')) &&
+             screen_text(screen, 10, 4 + top, 1) == "╔" &&
+             screen_text(screen, 13, 5 + top, 14) == "Yellow on Blue" &&
+             screen_text(screen, 1, 13 + top, 5) == "Keys:";
+    })) << session->text();
+  }
   session->send_keys({"a"});
   EXPECT_TRUE(session->wait_for_text("Keys: 97"));
+  EXPECT_EQ(session->pane_value("#{cursor_x},#{cursor_y}"), "8,12");
 }
 
 TEST_F(TerminalConsoleTest, RefusesTerminalsItCannotDrawOn) {
@@ -205,7 +213,9 @@ TEST_F(TerminalConsoleTest, RefusesTerminalsItCannotDrawOn) {
        "pwk needs a terminal that can place the cursor (TERM is \"no-such-terminal\")"},
       {"unset", "env -u TERM ", 80, 25,
        "pwk needs a terminal that can place the cursor (TERM is not set)"},
-      {"too small", "", 70, 20, "pwk needs a terminal of at least 80x25 (this one is 70x20)"},
+      {"too small", "", 70, 20, "pwk needs a terminal of at least 80x24 (this one is 70x20)"},
+      {"a row short", "", 80, 23, "pwk needs a terminal of at least 80x24 (this one is 80x23)"},
+      {"a column short", "", 79, 24, "pwk needs a terminal of at least 80x24 (this one is 79x24)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
