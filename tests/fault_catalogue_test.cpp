@@ -69,7 +69,8 @@ class Tree {
   }
   void link(const std::string& relative, const std::string& target) const {
     make_parent(relative);
-    symlink(target.c_str(), path(relative).c_str());
+    if (symlink(target.c_str(), path(relative).c_str()) != 0)
+      ADD_FAILURE() << "no link " << relative;
   }
   void fifo(const std::string& relative) const { mkfifo(path(relative).c_str(), 0644); }
   void socket_file(const std::string& relative) const {

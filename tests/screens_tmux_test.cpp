@@ -199,9 +199,13 @@ TEST_F(ScreensInTerminal, MaskListsExactlyTheMatchingFilesInOrder) {
 // The same run in an 80x25 and an 80x24 pane, each step sent to both.
 struct Step {
   std::vector<std::string> keys;
-  std::string shown;         // waited for in both panes before they are compared
-  bool arrows_move = false;  // the end screen's arrows are still being drawn
+  std::string shown;  // waited for in both panes before they are compared
+  // The row of the end screen's arrows (of the 80x25 pane), which stand as they were when the
+  // pane got its key: 25 while they move, 24 once the screen has scrolled at the end.
+  int arrows_row = 0;
 };
+constexpr int kArrowsMoving = 25;
+constexpr int kArrowsScrolled = 24;
 struct PaneRun {
   std::string name, arguments;
   std::vector<Step> steps;
@@ -225,8 +229,8 @@ void hide_disk_free(TerminalScreen& screen) {
 }
 
 // The short pane shows rows 2 to 25 of the full one, cell by cell, and its cursor one row
-// higher. While the arrows move, their columns of the bottom row are left out.
-void expect_rows_two_to_twenty_five(TmuxSession& full, TmuxSession& short_pane, bool arrows_move) {
+// higher. The arrows' columns of `arrows_row` are left out.
+void expect_rows_two_to_twenty_five(TmuxSession& full, TmuxSession& short_pane, int arrows_row) {
   TerminalScreen whole = full.screen(), shown = short_pane.screen();
   ASSERT_EQ(whole.size(), 25u);
   ASSERT_EQ(shown.size(), 24u);
@@ -236,8 +240,8 @@ void expect_rows_two_to_twenty_five(TmuxSession& full, TmuxSession& short_pane, 
   std::string first;
   for (int row = 2; row <= 25; ++row)
     for (int column = 1; column <= 80; ++column) {
-      bool arrow = row == 25 && ((column >= 8 && column <= 27) || (column >= 52 && column <= 71));
-      if (arrows_move && arrow) continue;
+      bool arrow = (column >= 8 && column <= 27) || (column >= 52 && column <= 71);
+      if (row == arrows_row && arrow) continue;
       const TerminalCell& want = whole[row - 1][column - 1];
       const TerminalCell& got = shown[row - 2][column - 1];
       if (same_cell(want, got)) continue;
@@ -248,7 +252,7 @@ void expect_rows_two_to_twenty_five(TmuxSession& full, TmuxSession& short_pane, 
                 std::to_string(got.fg) + "/" + std::to_string(got.bg);
     }
   EXPECT_EQ(differences, 0) << first << "\n" << full.text() << short_pane.text();
-  if (arrows_move) return;  // the cursor moves with the arrows
+  if (arrows_row == kArrowsMoving) return;  // the cursor moves with the arrows
   EXPECT_EQ(short_pane.pane_value("#{cursor_flag}"), full.pane_value("#{cursor_flag}"));
   EXPECT_EQ(short_pane.pane_value("#{cursor_x}"), full.pane_value("#{cursor_x}"));
   EXPECT_EQ(std::stoi(short_pane.pane_value("#{cursor_y}")),
@@ -262,16 +266,16 @@ TEST_F(ScreensInTerminal, TwentyFourRowsShowRowsTwoToTwentyFiveOfEveryScreen) {
       {"keyword prompt",
        "'K:*.TXT' //",
        {{{}, "Enter search string to find -> "},
-        {{"c", "a", "s", "h", "KPEnter"}, "Press any key to Exit.", true},
-        {{"x"}, "status 0"}}},
+        {{"c", "a", "s", "h", "KPEnter"}, "Press any key to Exit.", kArrowsMoving},
+        {{"x"}, "status 0", kArrowsScrolled}}},
       {"pause and end screen",
        "'K:*.TXT'",
        {{{}, "Hit the space bar to continue or CTRL-C to exit."},
-        {{"Space"}, "Press any key to Exit.", true},
-        {{"Space"}, "status 0"}}},
+        {{"Space"}, "Press any key to Exit.", kArrowsMoving},
+        {{"Space"}, "status 0", kArrowsScrolled}}},
       {"aborted end screen",
        "'K:*.TXT'",
-       {{{}, "Hit the space bar"}, {{"C-c"}, "Aborted per user request.", true}}},
+       {{{}, "Hit the space bar"}, {{"C-c"}, "Aborted per user request.", kArrowsMoving}}},
   };
   for (const PaneRun& run : runs) {
     SCOPED_TRACE(run.name);
@@ -285,7 +289,7 @@ TEST_F(ScreensInTerminal, TwentyFourRowsShowRowsTwoToTwentyFiveOfEveryScreen) {
       }
       ASSERT_TRUE(full->wait_for_text(step.shown)) << full->text();
       ASSERT_TRUE(short_pane->wait_for_text(step.shown)) << short_pane->text();
-      expect_rows_two_to_twenty_five(*full, *short_pane, step.arrows_move);
+      expect_rows_two_to_twenty_five(*full, *short_pane, step.arrows_row);
     }
   }
 }
