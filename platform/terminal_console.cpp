@@ -1,5 +1,6 @@
-// The terminal console: the screen model drawn with ncursesw on the normal screen, keys decoded
-// by ncurses and turned into PC key codes, tones as the terminal bell.
+// The terminal console: the screen model drawn with ncursesw on the normal screen (rows 2 to 25
+// of it on a terminal of 24 rows), keys decoded by ncurses and turned into PC key codes, tones
+// as the terminal bell.
 #include "platform/terminal_console.h"
 
 #include <langinfo.h>

@@ -185,6 +185,35 @@ TEST_F(ScreensInTerminal, TwoSlashesAskForTheKeywordAndSearchForIt) {
   ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
 }
 
+TEST_F(ScreensInTerminal, KeypadEnterEndsTheCriticalFileDialog) {
+  // With too few file descriptors left the file cannot be opened, which shows the dialog. How
+  // many pwk holds besides depends on the terminal and the walk, so the limits are tried from
+  // the lowest up until one lets it start and walk but not open the file.
+  for (int limit = 4; limit <= 16; ++limit) {
+    SCOPED_TRACE(limit);
+    TmuxOptions options;
+    options.environment.push_back("PWK_DRIVE_K=" + tree_.string());
+    TmuxSession session(
+        "ulimit -n " + std::to_string(limit) + "; " + pwk_command("'K:F07.TXT' /CASH"), options);
+    std::string shown;
+    ASSERT_TRUE(session.wait_until([&](const TerminalScreen& screen) {
+      shown.clear();
+      for (int row = 1; row <= 25; ++row) shown += screen_text(screen, 1, row, 80);
+      return shown.find("is critically") != std::string::npos ||
+             shown.find("Press any key to Exit.") != std::string::npos ||
+             shown.find("status ") != std::string::npos;
+    })) << session.text();
+    if (shown.find("The file F07.TXT on drive K: is critically") == std::string::npos) continue;
+    session.send_keys({"KPEnter"});
+    ASSERT_TRUE(session.wait_for_text("Press any key to Exit.")) << session.text();
+    EXPECT_EQ(session.text().find("is critically"), std::string::npos) << session.text();
+    session.send_keys({"Space"});
+    ASSERT_TRUE(session.wait_for_text("status 0")) << session.text();
+    return;
+  }
+  GTEST_SKIP() << "no limit of open files kept pwk from opening the file alone";
+}
+
 TEST_F(ScreensInTerminal, MaskListsExactlyTheMatchingFilesInOrder) {
   auto session = start("'K:L*.DOC'");
   ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
