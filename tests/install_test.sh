@@ -59,7 +59,8 @@ if [ "$kind" = testing ]; then
   if cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1; then
     fail "cmake --install installed a build for testing"
   fi
-  grep -q "holds a build for testing, not for installing" "$work/install.log" ||
+  # CMake wraps the message over several lines.
+  tr -s ' \n' '  ' <"$work/install.log" | grep -q "holds a build for testing, not for installing" ||
     fail "cmake --install failed without saying why:"$'\n'"$(cat "$work/install.log")"
   [ -z "$(find "$work/prefix" ! -type d 2>/dev/null)" ] || fail "the refused install left files"
   echo "rendered the page; the build for testing refuses to install"

@@ -2,6 +2,7 @@
 // back by its text and colours.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -185,33 +186,47 @@ TEST_F(ScreensInTerminal, TwoSlashesAskForTheKeywordAndSearchForIt) {
   ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
 }
 
+// The number after the highest file descriptor `pid` has open.
+int descriptors_in_use(int pid) {
+  int highest = -1;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    highest = std::max(highest, std::stoi(entry.path().filename().string()));
+  return highest + 1;
+}
+
 TEST_F(ScreensInTerminal, KeypadEnterEndsTheCriticalFileDialog) {
-  // With too few file descriptors left the file cannot be opened, which shows the dialog. How
-  // many pwk holds besides depends on the terminal and the walk, so the limits are tried from
-  // the lowest up until one lets it start and walk but not open the file.
-  for (int limit = 4; limit <= 16; ++limit) {
-    SCOPED_TRACE(limit);
-    TmuxOptions options;
-    options.environment.push_back("PWK_DRIVE_K=" + tree_.string());
-    TmuxSession session(
-        "ulimit -n " + std::to_string(limit) + "; " + pwk_command("'K:F07.TXT' /CASH"), options);
+  // With no descriptor left for the file its open fails, which shows the dialog. While pwk waits
+  // at the keyword prompt its limit is lowered to the descriptors it holds and a few spare for
+  // the walk: as few as leave it its directories but not the file.
+  for (int spare = 0; spare <= 6; ++spare) {
+    SCOPED_TRACE(spare);
+    auto session = start("'K:F07.TXT' //");
+    ASSERT_TRUE(session->wait_for_text("Enter search string to find -> ")) << session->text();
+    std::vector<int> children = session->command_children();
+    ASSERT_EQ(children.size(), 1u);
+    rlimit limit{};
+    ASSERT_EQ(prlimit(children[0], RLIMIT_NOFILE, nullptr, &limit), 0);
+    limit.rlim_cur = static_cast<rlim_t>(descriptors_in_use(children[0]) + spare);
+    ASSERT_EQ(prlimit(children[0], RLIMIT_NOFILE, &limit, nullptr), 0);
+    session->send_keys({"c", "a", "s", "h", "Enter"});
     std::string shown;
-    ASSERT_TRUE(session.wait_until([&](const TerminalScreen& screen) {
+    ASSERT_TRUE(session->wait_until([&](const TerminalScreen& screen) {
       shown.clear();
       for (int row = 1; row <= 25; ++row) shown += screen_text(screen, 1, row, 80);
       return shown.find("is critically") != std::string::npos ||
              shown.find("Press any key to Exit.") != std::string::npos ||
-             shown.find("status ") != std::string::npos;
-    })) << session.text();
+             shown.find("status ") != std::string::npos;  // too few even for the drive
+    })) << session->text();
     if (shown.find("The file F07.TXT on drive K: is critically") == std::string::npos) continue;
-    session.send_keys({"KPEnter"});
-    ASSERT_TRUE(session.wait_for_text("Press any key to Exit.")) << session.text();
-    EXPECT_EQ(session.text().find("is critically"), std::string::npos) << session.text();
-    session.send_keys({"Space"});
-    ASSERT_TRUE(session.wait_for_text("status 0")) << session.text();
+    session->send_keys({"KPEnter"});
+    ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+    EXPECT_EQ(session->text().find("is critically"), std::string::npos) << session->text();
+    session->send_keys({"Space"});
+    ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
     return;
   }
-  GTEST_SKIP() << "no limit of open files kept pwk from opening the file alone";
+  // So in the sanitized build, whose runtime fails on its own with so few descriptors.
+  GTEST_SKIP() << "no limit of open files let pwk walk to the file but not open it";
 }
 
 TEST_F(ScreensInTerminal, MaskListsExactlyTheMatchingFilesInOrder) {
