@@ -225,7 +225,7 @@ TEST_F(ScreensInTerminal, KeypadEnterEndsTheCriticalFileDialog) {
     ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
     return;
   }
-  // So in the sanitized build, whose runtime fails on its own with so few descriptors.
+  // So in the sanitized build, which stops in the directory search that runs out of them.
   GTEST_SKIP() << "no limit of open files let pwk walk to the file but not open it";
 }
 
