@@ -1,8 +1,14 @@
-// The one table from ncurses key codes to PC key codes, and typed characters to code page 437.
+// The one table from terminal keys to PC key codes: each key by its terminfo name and the form
+// xterm sends for it, Alt with the keys of the PC keyboard, typed characters as code page 437.
 #include "platform/key_table.h"
+
+#include <cctype>
+#include <cstring>
+#include <iterator>
 
 #define NCURSES_NOMACROS
 #include <curses.h>
+#include <term.h>
 
 #include "platform/cp437.h"
 
@@ -10,7 +16,8 @@ namespace pwk {
 namespace {
 
 struct KeyEntry {
-  int curses_key;
+  const char* terminfo_name;
+  const char* xterm_form;  // for entries that lack the name; null where every entry has it
   PcKey pc;
 };
 
@@ -18,26 +25,146 @@ constexpr PcKey extended(uint8_t scan) {
   return PcKey{0, scan};
 }
 
-// The keypad keys (KEY_A1 ... KEY_C3) and the Find/Select names some terminals use for
-// Home and End give the same codes as the keys they stand for.
+// The keypad keys (ka1 ... kc3) and the Find/Select names some terminals use for Home and End
+// give the same codes as the keys they stand for. The function keys from F13 on are numbered
+// as xterm numbers them: twelve with Shift, twelve with Ctrl, twelve with both (no PC code),
+// twelve with Alt.
 const KeyEntry kKeys[] = {
-    {KEY_BACKSPACE, {8, 0}},   {KEY_ENTER, {13, 0}},       {KEY_BTAB, extended(15)},
-    {KEY_UP, extended(72)},    {KEY_DOWN, extended(80)},   {KEY_LEFT, extended(75)},
-    {KEY_RIGHT, extended(77)}, {KEY_HOME, extended(71)},   {KEY_END, extended(79)},
-    {KEY_PPAGE, extended(73)}, {KEY_NPAGE, extended(81)},  {KEY_IC, extended(82)},
-    {KEY_DC, extended(83)},    {KEY_A1, extended(71)},     {KEY_A3, extended(73)},
-    {KEY_B2, extended(76)},    {KEY_C1, extended(79)},     {KEY_C3, extended(81)},
-    {KEY_FIND, extended(71)},  {KEY_SELECT, extended(79)}, {KEY_F(1), extended(59)},
-    {KEY_F(2), extended(60)},  {KEY_F(3), extended(61)},   {KEY_F(4), extended(62)},
-    {KEY_F(5), extended(63)},  {KEY_F(6), extended(64)},   {KEY_F(7), extended(65)},
-    {KEY_F(8), extended(66)},  {KEY_F(9), extended(67)},   {KEY_F(10), extended(68)},
+    {"kbs", nullptr, {8, 0}},
+    {"kent", "\x1bOM", {13, 0}},
+    {"kcbt", "\x1b[Z", extended(15)},
+    {"kcuu1", nullptr, extended(72)},
+    {"kcud1", nullptr, extended(80)},
+    {"kcub1", nullptr, extended(75)},
+    {"kcuf1", nullptr, extended(77)},
+    {"khome", nullptr, extended(71)},
+    {"kend", nullptr, extended(79)},
+    {"kpp", nullptr, extended(73)},
+    {"knp", nullptr, extended(81)},
+    {"kich1", nullptr, extended(82)},
+    {"kdch1", nullptr, extended(83)},
+    {"ka1", nullptr, extended(71)},
+    {"ka3", nullptr, extended(73)},
+    {"kb2", nullptr, extended(76)},
+    {"kc1", nullptr, extended(79)},
+    {"kc3", nullptr, extended(81)},
+    {"kfnd", nullptr, extended(71)},
+    {"kslt", nullptr, extended(79)},
+    {"kLFT5", "\x1b[1;5D", extended(115)},
+    {"kRIT5", "\x1b[1;5C", extended(116)},
+    {"kEND5", "\x1b[1;5F", extended(117)},
+    {"kNXT5", "\x1b[6;5~", extended(118)},
+    {"kHOM5", "\x1b[1;5H", extended(119)},
+    {"kPRV5", "\x1b[5;5~", extended(132)},
+    {"kf1", nullptr, extended(59)},
+    {"kf2", nullptr, extended(60)},
+    {"kf3", nullptr, extended(61)},
+    {"kf4", nullptr, extended(62)},
+    {"kf5", nullptr, extended(63)},
+    {"kf6", nullptr, extended(64)},
+    {"kf7", nullptr, extended(65)},
+    {"kf8", nullptr, extended(66)},
+    {"kf9", nullptr, extended(67)},
+    {"kf10", nullptr, extended(68)},
+    {"kf11", "\x1b[23~", extended(133)},
+    {"kf12", "\x1b[24~", extended(134)},
+    {"kf13", "\x1b[1;2P", extended(84)},  // Shift-F1
+    {"kf14", "\x1b[1;2Q", extended(85)},
+    {"kf15", "\x1b[1;2R", extended(86)},
+    {"kf16", "\x1b[1;2S", extended(87)},
+    {"kf17", "\x1b[15;2~", extended(88)},
+    {"kf18", "\x1b[17;2~", extended(89)},
+    {"kf19", "\x1b[18;2~", extended(90)},
+    {"kf20", "\x1b[19;2~", extended(91)},
+    {"kf21", "\x1b[20;2~", extended(92)},
+    {"kf22", "\x1b[21;2~", extended(93)},
+    {"kf23", "\x1b[23;2~", extended(135)},
+    {"kf24", "\x1b[24;2~", extended(136)},
+    {"kf25", "\x1b[1;5P", extended(94)},  // Ctrl-F1
+    {"kf26", "\x1b[1;5Q", extended(95)},
+    {"kf27", "\x1b[1;5R", extended(96)},
+    {"kf28", "\x1b[1;5S", extended(97)},
+    {"kf29", "\x1b[15;5~", extended(98)},
+    {"kf30", "\x1b[17;5~", extended(99)},
+    {"kf31", "\x1b[18;5~", extended(100)},
+    {"kf32", "\x1b[19;5~", extended(101)},
+    {"kf33", "\x1b[20;5~", extended(102)},
+    {"kf34", "\x1b[21;5~", extended(103)},
+    {"kf35", "\x1b[23;5~", extended(137)},
+    {"kf36", "\x1b[24;5~", extended(138)},
+    {"kf49", "\x1b[1;3P", extended(104)},  // Alt-F1
+    {"kf50", "\x1b[1;3Q", extended(105)},
+    {"kf51", "\x1b[1;3R", extended(106)},
+    {"kf52", "\x1b[1;3S", extended(107)},
+    {"kf53", "\x1b[15;3~", extended(108)},
+    {"kf54", "\x1b[17;3~", extended(109)},
+    {"kf55", "\x1b[18;3~", extended(110)},
+    {"kf56", "\x1b[19;3~", extended(111)},
+    {"kf57", "\x1b[20;3~", extended(112)},
+    {"kf58", "\x1b[21;3~", extended(113)},
+    {"kf59", "\x1b[23;3~", extended(139)},
+    {"kf60", "\x1b[24;3~", extended(140)},
 };
+
+// The keys that give a scan code with Alt, by rows of the PC keyboard, each row with the scan
+// code of its first key. Alt with a letter is the same key in either case.
+struct KeyboardRow {
+  const char* keys;
+  uint8_t first_scan;
+};
+constexpr KeyboardRow kAltRows[] = {
+    {"1234567890-=", 120}, {"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}};
+
+// The codes curses reports for the bound keys: the table's entries in their order, then Alt
+// with each character. Above every code curses gives keys of its own.
+constexpr int kFirstKeyCode = 0x1000;
+constexpr int kFirstAltCode = 0x1400;
+
+// The terminal's sequence for the key named `name`, or null when its entry has none.
+const char* terminfo_sequence(const char* name) {
+  char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') return nullptr;
+  return value;
+}
+
+std::optional<PcKey> alt_key(char c) {
+  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const KeyboardRow& row : kAltRows)
+    if (const char* at = std::strchr(row.keys, c))
+      return extended(static_cast<uint8_t>(row.first_scan + (at - row.keys)));
+  return std::nullopt;
+}
+
+// Binds `sequence` to `code` unless curses knows it already, or it begins another key's.
+void bind_if_free(const char* sequence, int code) {
+  if (key_defined(sequence) == 0) define_key(sequence, code);
+}
 
 }  // namespace
 
+void bind_pc_keys() {
+  constexpr int kKeyCount = static_cast<int>(std::size(kKeys));
+  // The entry's own sequences first, so that no xterm form takes one the entry gives a key.
+  for (int i = 0; i < kKeyCount; ++i)
+    if (const char* sequence = terminfo_sequence(kKeys[i].terminfo_name))
+      define_key(sequence, kFirstKeyCode + i);
+  for (int i = 0; i < kKeyCount; ++i)
+    if (kKeys[i].xterm_form && !terminfo_sequence(kKeys[i].terminfo_name))
+      bind_if_free(kKeys[i].xterm_form, kFirstKeyCode + i);
+  // ESC and the key; ESC O and ESC [ begin other keys, so Alt-Shift-O is not bound.
+  for (const KeyboardRow& row : kAltRows)
+    for (const char* key = row.keys; *key; ++key)
+      for (char c : {*key, static_cast<char>(std::toupper(static_cast<unsigned char>(*key)))}) {
+        const char sequence[] = {'\x1b', c, '\0'};
+        bind_if_free(sequence, kFirstAltCode + c);
+      }
+}
+
 std::optional<PcKey> pc_key_for_function_key(int curses_key) {
-  for (const KeyEntry& entry : kKeys)
-    if (entry.curses_key == curses_key) return entry.pc;
+  int entry = curses_key - kFirstKeyCode;
+  if (entry >= 0 && entry < static_cast<int>(std::size(kKeys))) return kKeys[entry].pc;
+  int character = curses_key - kFirstAltCode;
+  if (character > 0 && character < 0x80) return alt_key(static_cast<char>(character));
   return std::nullopt;
 }
 

@@ -13,7 +13,12 @@ struct PcKey {
   friend bool operator==(const PcKey&, const PcKey&) = default;
 };
 
-// A function key as ncurses reports it (KEY_UP, KEY_F(1), ...); nothing for a key the PC
+// Teaches the current curses screen, once keypad is on, the sequence of every key the table
+// knows: the one its terminfo entry names, or else the one xterm sends (CSI 1;5D for
+// Ctrl-Left, ESC O M for the keypad's Enter, ESC and a letter for Alt with that letter).
+// From then on curses reports those keys as codes that pc_key_for_function_key knows.
+void bind_pc_keys();
+// A function key as ncurses reports it once the keys are bound; nothing for a key the PC
 // keyboard has no code for.
 std::optional<PcKey> pc_key_for_function_key(int curses_key);
 // A typed character; nothing for one that code page 437 cannot show.

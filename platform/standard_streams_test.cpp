@@ -39,7 +39,7 @@ TEST(StandardOutput, ALineReachesTheReaderSoonWhenNothingFollowsIt) {
     usleep(100 * 1000);  // a search that took a while to find its first hit
     write_standard_output("first hit\n");
     char byte;
-    (void)read(hold[0], &byte, 1);  // searches on until the parent lets go
+    if (read(hold[0], &byte, 1) < 0) _exit(1);  // searches on until the parent lets go
     _exit(0);
   }
   close(out[1]);

@@ -1,5 +1,6 @@
-// The terminal console: the screen model drawn with ncursesw on the normal screen, keys decoded
-// by ncurses and turned into PC key codes, tones as the terminal bell.
+// The terminal console: the screen model drawn with ncursesw on the normal screen (rows 2 to 25
+// of it on a terminal of 24 rows), keys decoded by ncurses and turned into PC key codes, tones
+// as the terminal bell.
 #include "platform/terminal_console.h"
 
 #include <langinfo.h>
@@ -9,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -32,6 +34,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kEscapeDelayMs = 25;
+// The first row of the screen never holds more than its background, so a terminal one row
+// short shows the other 24.
+constexpr int kSmallestRows = kScreenRows - 1;
 constexpr int kResizeSettleMs = 50;
 // How often a search looks at the keyboard for CTRL-C.
 constexpr int64_t kCtrlCLookMs = 20;
@@ -48,7 +53,7 @@ struct OpenTerminal {
   SCREEN* screen = nullptr;
   termios original_modes{};
   bool linux_console = false;
-  int cursor_row = 0;  // where the program's cursor stands, 0-based
+  int cursor_row = 0;  // where the program's cursor stands on the terminal, 0-based
   int cursor_column = 0;
 };
 
@@ -56,8 +61,17 @@ OpenTerminal terminal;
 
 std::string size_needed(int columns, int rows) {
   return "pwk needs a terminal of at least " + std::to_string(kScreenColumns) + "x" +
-         std::to_string(kScreenRows) + " (this one is " + std::to_string(columns) + "x" +
+         std::to_string(kSmallestRows) + " (this one is " + std::to_string(columns) + "x" +
          std::to_string(rows) + ")";
+}
+
+bool too_small(int columns, int rows) {
+  return columns < kScreenColumns || rows < kSmallestRows;
+}
+
+// The screen rows that do not fit above the terminal's first row: 1 on a terminal of 24 rows.
+int rows_left_out(int rows) {
+  return rows < kScreenRows ? kScreenRows - rows : 0;
 }
 
 bool terminal_size(int& columns, int& rows) {
@@ -156,17 +170,19 @@ class TerminalConsole : public ConsoleBackend {
  private:
   void draw() {
     int rows = getmaxy(stdscr), columns = getmaxx(stdscr);
-    if (rows < kScreenRows || columns < kScreenColumns) {
+    if (too_small(columns, rows)) {
       draw_size_notice(columns, rows);
       return;
     }
-    for (int y = 0; y < kScreenRows; ++y)
+    const int first = rows_left_out(rows);
+    for (int y = first; y < kScreenRows; ++y)
       for (int x = 0; x < kScreenColumns; ++x)
         if (!shown_valid_ || wanted_.cells[y][x] != shown_.cells[y][x])
-          draw_cell(y, x, wanted_.cells[y][x]);
+          draw_cell(y - first, x, wanted_.cells[y][x]);
     shown_ = wanted_;
     shown_valid_ = true;
-    terminal.cursor_row = wanted_.cursor_row - 1;
+    // A cursor on a row left out stands on the terminal's first row.
+    terminal.cursor_row = std::max(wanted_.cursor_row - 1 - first, 0);
     terminal.cursor_column = wanted_.cursor_column - 1;
     set_cursor_visible(wanted_.cursor_visible());
     wmove(stdscr, terminal.cursor_row, terminal.cursor_column);
@@ -268,7 +284,7 @@ std::unique_ptr<ConsoleBackend> open_terminal_console(std::string& problem) {
   problem = terminal_refusal(STDOUT_FILENO);
   if (!problem.empty()) return nullptr;
   int columns = 0, rows = 0;
-  if (terminal_size(columns, rows) && (columns < kScreenColumns || rows < kScreenRows)) {
+  if (terminal_size(columns, rows) && too_small(columns, rows)) {
     problem = size_needed(columns, rows);
     return nullptr;
   }
@@ -290,6 +306,7 @@ std::unique_ptr<ConsoleBackend> open_terminal_console(std::string& problem) {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  bind_pc_keys();
   meta(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
   set_up_palette();
@@ -305,6 +322,9 @@ void close_terminal_console() {
   if (!terminal.open) return;
   terminal.open = false;
   if (terminal.linux_console) std::fputs("\x1b[10]\x1b[11]", stdout);
+  // Told that the terminal's own colours are in use, curses no longer blanks the bottom row in
+  // them on its way out: the row keeps the colours of the program's last picture.
+  use_default_colors();
   endwin();
   // curses leaves the cursor on the last row; it goes back where the program left it.
   std::string place = cursor_address_bytes(terminal.cursor_row, terminal.cursor_column);

@@ -1,17 +1,21 @@
-# Shared by scripts/pwk and scripts/test: make sure the build's Debian packages
-# are present, then configure and build one build folder.
+# Shared by scripts/pwk, scripts/test and scripts/fuzz: make sure the Debian packages a script
+# needs are present, then configure and build one build folder.
 # Sourced, not run. Everything it prints goes to standard error, so that the
 # program's own output on standard output stays clean.
 
 PWK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev python3)
+# What building and running pwk needs; a script adds what else it needs to PWK_PACKAGES.
+PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev)
+# What the tests, the benchmarks and the install and package test need besides.
+PWK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev python3)
 
 pwk_ensure_packages() {
-  local missing=() p
+  local installed missing=() p
+  # One query for all of them; it names the installed ones.
+  installed="$(dpkg-query -W -f='${db:Status-Abbrev}${Package}\n' "${PWK_PACKAGES[@]}" 2>/dev/null |
+    sed -n 's/^ii *//p')" || true
   for p in "${PWK_PACKAGES[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-      missing+=("$p")
-    fi
+    [[ $'\n'"$installed"$'\n' == *$'\n'"$p"$'\n'* ]] || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
@@ -25,7 +29,8 @@ pwk_ensure_packages() {
 }
 
 # pwk_build DIR [cmake options...]: configure DIR when it is new, then build. With PWK_QUIET=1
-# the build says nothing unless it fails.
+# the build says nothing unless it fails. PWK_TARGET names the one target to build (default:
+# all of them).
 pwk_build() {
   local dir="$1"
   shift
@@ -35,7 +40,7 @@ pwk_build() {
     if [ ! -f "$dir/build.ninja" ]; then
       cmake -S "$PWK_ROOT" -B "$dir" -G Ninja "$@"
     fi
-    cmake --build "$dir" -- --quiet
+    cmake --build "$dir" ${PWK_TARGET:+--target "$PWK_TARGET"} -- --quiet
   } >"$log" 2>&1; then
     cat "$log" >&2
     rm -f "$log"

@@ -51,7 +51,7 @@ void Tree::dir(const std::string& relative, mode_t mode) const {
 
 void Tree::link(const std::string& relative, const std::string& target) const {
   make_parent(relative);
-  symlink(target.c_str(), path(relative).c_str());
+  if (symlink(target.c_str(), path(relative).c_str()) != 0) ADD_FAILURE() << "no link " << relative;
 }
 
 void Tree::fifo(const std::string& relative) const {

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and renders the installed manual page; then, when
-# the packaging tools are there, builds the Debian package and unpacks, installs and removes it
-# in throwaway roots. Everything it makes lives in one temporary folder.
-# Usage: install_test.sh BUILD_DIR MANUAL_PAGE VERSION
+# Renders the manual page and installs the build into a temporary prefix; then, when the
+# packaging tools are there, builds the Debian package and unpacks, installs and removes it in
+# throwaway roots. A build for testing (sanitized, fuzzing or Debug) must refuse to install.
+# Everything it makes lives in one temporary folder. Exit code 77: a part could not run here.
+# Usage: install_test.sh BUILD_DIR MANUAL_PAGE VERSION release|testing
 set -euo pipefail
 build="$1"
 page="$2"
 version="$3"
+kind="$4"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -15,17 +17,34 @@ fail() {
   exit 1
 }
 
-# check_files ROOT PREFIX: exactly the program and the page are installed under ROOT/PREFIX
-# (dpkg's own database in ROOT/var aside), the program executable, the page the one in the
-# source tree.
+# check_files ROOT PREFIX: exactly the program, its page, copyright file and changelog are
+# installed under ROOT/PREFIX (dpkg's own database in ROOT/var aside); the program executable,
+# stripped and hardened; the page the one of the source tree; the changelog's latest entry the
+# project's version.
 check_files() {
-  local root="$1" prefix="$2" found
+  local root="$1" prefix="$2" found program="$1$2/bin/pwk" docs="$1$2/share/doc/pwk"
   found="$(cd "$root" && find . -path ./var -prune -o ! -type d -print | sort)"
-  [ "$found" = "$(printf '.%s\n' "$prefix/bin/pwk" "$prefix/share/man/man1/pwk.1.gz")" ] ||
-    fail "installed files under $prefix are not the program and its page:"$'\n'"$found"
-  [ -x "$root$prefix/bin/pwk" ] || fail "$prefix/bin/pwk is not executable"
+  [ "$found" = "$(printf '.%s\n' "$prefix/bin/pwk" "$prefix/share/doc/pwk/changelog.gz" \
+    "$prefix/share/doc/pwk/copyright" "$prefix/share/man/man1/pwk.1.gz")" ] ||
+    fail "installed files under $prefix are not the program and its documents:"$'\n'"$found"
+  [ -x "$program" ] || fail "$prefix/bin/pwk is not executable"
+  local sections dynamic segments symbols
+  sections="$(readelf -SW "$program")"
+  for section in .symtab .comment .debug_info; do
+    [[ "$sections" != *" $section "* ]] || fail "$prefix/bin/pwk keeps its $section section"
+  done
+  dynamic="$(readelf -dW "$program")"
+  segments="$(readelf -lW "$program")"
+  symbols="$(readelf --dyn-syms -W "$program")"
+  [[ "$dynamic" == *BIND_NOW* ]] || fail "$prefix/bin/pwk is not linked with -z now"
+  [[ "$segments" == *GNU_RELRO* ]] || fail "$prefix/bin/pwk is not linked with -z relro"
+  [[ "$symbols" =~ __[a-z_]+_chk ]] || fail "$prefix/bin/pwk calls no checked (fortified) functions"
   gzip -dc "$root$prefix/share/man/man1/pwk.1.gz" | cmp -s - "$page" ||
     fail "$root$prefix/share/man/man1/pwk.1.gz is not the manual page of the source tree"
+  [ "$(gzip -dc "$docs/changelog.gz" | head -n 1)" = "pwk ($version) unstable; urgency=medium" ] ||
+    fail "the changelog's latest entry is not version $version"
+  head -n 1 "$docs/copyright" | grep -q '^Format: .*copyright-format/1.0/$' ||
+    fail "the copyright file is not in Debian's machine-readable format"
 }
 
 # The page renders without a single warning, on groff's default device and on a terminal's.
@@ -35,14 +54,29 @@ for device in "" -Tutf8; do
   [ -z "$warnings" ] || fail "groff -ww${device:+ $device} warns about the manual page:"$'\n'"$warnings"
 done
 
+# A build for testing is refused, and leaves nothing installed.
+if [ "$kind" = testing ]; then
+  if cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1; then
+    fail "cmake --install installed a build for testing"
+  fi
+  # CMake wraps the message over several lines.
+  tr -s ' \n' '  ' <"$work/install.log" | grep -q "holds a build for testing, not for installing" ||
+    fail "cmake --install failed without saying why:"$'\n'"$(cat "$work/install.log")"
+  [ -z "$(find "$work/prefix" ! -type d 2>/dev/null)" ] || fail "the refused install left files"
+  echo "rendered the page; the build for testing refuses to install"
+  exit 0
+fi
+
 # cmake --install into a temporary prefix.
+command -v readelf >/dev/null || fail "readelf is missing (Debian package binutils)"
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
   fail "cmake --install failed:"$'\n'"$(cat "$work/install.log")"
 check_files "$work/prefix" ""
+[[ "$(readelf -SW "$build/pwk")" == *" .symtab "* ]] || fail "the install stripped the build's own pwk"
 
 if ! command -v cpack >/dev/null || ! command -v dpkg-deb >/dev/null; then
   echo "cpack or dpkg-deb missing: the Debian package is not checked" >&2
-  exit 0
+  exit 77
 fi
 
 # The package: its file name, its control fields and its contents.
@@ -62,7 +96,7 @@ check_files "$work/unpacked" /usr
 # root for that; the libraries it depends on are not in that root, hence --force-depends.
 if [ "$(id -u)" -ne 0 ]; then
   echo "not root: dpkg install and removal are not checked" >&2
-  exit 0
+  exit 77
 fi
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"

@@ -2,7 +2,9 @@
 // back by its text and colours.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -69,8 +71,9 @@ class ScreensInTerminal : public ::testing::Test {
     if (!tree_.empty()) fs::remove_all(tree_);
   }
   std::unique_ptr<TmuxSession> start(const std::string& arguments,
-                                     std::vector<std::string> environment = {}) {
+                                     std::vector<std::string> environment = {}, int rows = 25) {
     TmuxOptions options;
+    options.rows = rows;
     options.environment = std::move(environment);
     options.environment.push_back("PWK_DRIVE_K=" + tree_.string());
     return std::make_unique<TmuxSession>(pwk_command(arguments), options);
@@ -148,6 +151,13 @@ TEST_F(ScreensInTerminal, MainScreenListsPausesAndEndsOnAKey) {
   ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
   EXPECT_NE(session->row_text(24).find(" Press any key to Exit. "), std::string::npos);
   EXPECT_EQ(session->row_text(25).substr(0, 8), "status 0");
+  // The row the screen scrolled up to is blank on Black, beyond what the shell wrote on it.
+  screen = session->screen();
+  for (int column = 9; column <= 80; ++column) {
+    SCOPED_TRACE(column);
+    EXPECT_EQ(screen[24][column - 1].glyph, " ");
+    EXPECT_EQ(screen[24][column - 1].bg, terminal_colour(0));
+  }
 }
 
 TEST_F(ScreensInTerminal, CtrlCAtThePauseEndsOnTheAbortedLine) {
@@ -176,6 +186,49 @@ TEST_F(ScreensInTerminal, TwoSlashesAskForTheKeywordAndSearchForIt) {
   ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
 }
 
+// The number after the highest file descriptor `pid` has open.
+int descriptors_in_use(int pid) {
+  int highest = -1;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
+    highest = std::max(highest, std::stoi(entry.path().filename().string()));
+  return highest + 1;
+}
+
+TEST_F(ScreensInTerminal, KeypadEnterEndsTheCriticalFileDialog) {
+  // With no descriptor left for the file its open fails, which shows the dialog. While pwk waits
+  // at the keyword prompt its limit is lowered to the descriptors it holds and a few spare for
+  // the walk: as few as leave it its directories but not the file.
+  for (int spare = 0; spare <= 6; ++spare) {
+    SCOPED_TRACE(spare);
+    auto session = start("'K:F07.TXT' //");
+    ASSERT_TRUE(session->wait_for_text("Enter search string to find -> ")) << session->text();
+    std::vector<int> children = session->command_children();
+    ASSERT_EQ(children.size(), 1u);
+    rlimit limit{};
+    ASSERT_EQ(prlimit(children[0], RLIMIT_NOFILE, nullptr, &limit), 0);
+    limit.rlim_cur = static_cast<rlim_t>(descriptors_in_use(children[0]) + spare);
+    ASSERT_EQ(prlimit(children[0], RLIMIT_NOFILE, &limit, nullptr), 0);
+    session->send_keys({"c", "a", "s", "h", "Enter"});
+    std::string shown;
+    ASSERT_TRUE(session->wait_until([&](const TerminalScreen& screen) {
+      shown.clear();
+      for (int row = 1; row <= 25; ++row) shown += screen_text(screen, 1, row, 80);
+      return shown.find("is critically") != std::string::npos ||
+             shown.find("Press any key to Exit.") != std::string::npos ||
+             shown.find("status ") != std::string::npos;  // too few even for the drive
+    })) << session->text();
+    if (shown.find("The file F07.TXT on drive K: is critically") == std::string::npos) continue;
+    session->send_keys({"KPEnter"});
+    ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+    EXPECT_EQ(session->text().find("is critically"), std::string::npos) << session->text();
+    session->send_keys({"Space"});
+    ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+    return;
+  }
+  // So in the sanitized build, which stops in the directory search that runs out of them.
+  GTEST_SKIP() << "no limit of open files let pwk walk to the file but not open it";
+}
+
 TEST_F(ScreensInTerminal, MaskListsExactlyTheMatchingFilesInOrder) {
   auto session = start("'K:L*.DOC'");
   ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
@@ -185,6 +238,132 @@ TEST_F(ScreensInTerminal, MaskListsExactlyTheMatchingFilesInOrder) {
   EXPECT_EQ(screen_text(screen, 8, 12, 20), std::string(20, ' '));
   session->send_keys({"Space"});
   ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+}
+
+// The same run in an 80x25 and an 80x24 pane, each step sent to both.
+struct Step {
+  std::vector<std::string> keys;
+  std::string shown;  // waited for in both panes before they are compared
+  // The row of the end screen's arrows (of the 80x25 pane), which stand as they were when the
+  // pane got its key: 25 while they move, 24 once the screen has scrolled at the end.
+  int arrows_row = 0;
+};
+constexpr int kArrowsMoving = 25;
+constexpr int kArrowsScrolled = 24;
+struct PaneRun {
+  std::string name, arguments;
+  std::vector<Step> steps;
+};
+
+bool same_cell(const TerminalCell& a, const TerminalCell& b) {
+  return a.glyph == b.glyph && a.fg == b.fg && a.bg == b.bg && a.bold == b.bold &&
+         a.blink == b.blink && a.reverse == b.reverse;
+}
+
+// The free space of the drive may change between the two runs: its digits are not compared.
+void hide_disk_free(TerminalScreen& screen) {
+  const std::string label = "Disk free = ";
+  for (std::vector<TerminalCell>& row : screen) {
+    std::string text;
+    for (const TerminalCell& cell : row) text += cell.glyph.size() == 1 ? cell.glyph : "?";
+    size_t at = text.find(label);
+    if (at == std::string::npos) continue;
+    for (size_t x = at + label.size(); x < 40; ++x) row[x].glyph = "#";
+  }
+}
+
+// The short pane shows rows 2 to 25 of the full one, cell by cell, and its cursor one row
+// higher. The arrows' columns of `arrows_row` are left out.
+void expect_rows_two_to_twenty_five(TmuxSession& full, TmuxSession& short_pane, int arrows_row) {
+  TerminalScreen whole = full.screen(), shown = short_pane.screen();
+  ASSERT_EQ(whole.size(), 25u);
+  ASSERT_EQ(shown.size(), 24u);
+  hide_disk_free(whole);
+  hide_disk_free(shown);
+  int differences = 0;
+  std::string first;
+  for (int row = 2; row <= 25; ++row)
+    for (int column = 1; column <= 80; ++column) {
+      bool arrow = (column >= 8 && column <= 27) || (column >= 52 && column <= 71);
+      if (row == arrows_row && arrow) continue;
+      const TerminalCell& want = whole[row - 1][column - 1];
+      const TerminalCell& got = shown[row - 2][column - 1];
+      if (same_cell(want, got)) continue;
+      if (differences++ == 0)
+        first = "first at column " + std::to_string(column) + ", row " + std::to_string(row) +
+                ": \"" + want.glyph + "\" " + std::to_string(want.fg) + "/" +
+                std::to_string(want.bg) + " shown as \"" + got.glyph + "\" " +
+                std::to_string(got.fg) + "/" + std::to_string(got.bg);
+    }
+  EXPECT_EQ(differences, 0) << first << "\n" << full.text() << short_pane.text();
+  if (arrows_row == kArrowsMoving) return;  // the cursor moves with the arrows
+  EXPECT_EQ(short_pane.pane_value("#{cursor_flag}"), full.pane_value("#{cursor_flag}"));
+  EXPECT_EQ(short_pane.pane_value("#{cursor_x}"), full.pane_value("#{cursor_x}"));
+  EXPECT_EQ(std::stoi(short_pane.pane_value("#{cursor_y}")),
+            std::max(std::stoi(full.pane_value("#{cursor_y}")) - 1, 0));
+}
+
+TEST_F(ScreensInTerminal, TwentyFourRowsShowRowsTwoToTwentyFiveOfEveryScreen) {
+  const PaneRun runs[] = {
+      {"usage screen", "", {{{}, "status 0"}}},
+      {"dialog", "'*.TXT' CASH", {{{}, "status 0"}}},
+      {"keyword prompt",
+       "'K:*.TXT' //",
+       {{{}, "Enter search string to find -> "},
+        {{"c", "a", "s", "h", "KPEnter"}, "Press any key to Exit.", kArrowsMoving},
+        {{"x"}, "status 0", kArrowsScrolled}}},
+      {"pause and end screen",
+       "'K:*.TXT'",
+       {{{}, "Hit the space bar to continue or CTRL-C to exit."},
+        {{"Space"}, "Press any key to Exit.", kArrowsMoving},
+        {{"Space"}, "status 0", kArrowsScrolled}}},
+      {"aborted end screen",
+       "'K:*.TXT'",
+       {{{}, "Hit the space bar"}, {{"C-c"}, "Aborted per user request.", kArrowsMoving}}},
+  };
+  for (const PaneRun& run : runs) {
+    SCOPED_TRACE(run.name);
+    auto full = start(run.arguments);
+    auto short_pane = start(run.arguments, {}, 24);
+    for (const Step& step : run.steps) {
+      SCOPED_TRACE(step.shown);
+      if (!step.keys.empty()) {
+        full->send_keys(step.keys);
+        short_pane->send_keys(step.keys);
+      }
+      ASSERT_TRUE(full->wait_for_text(step.shown)) << full->text();
+      ASSERT_TRUE(short_pane->wait_for_text(step.shown)) << short_pane->text();
+      expect_rows_two_to_twenty_five(*full, *short_pane, step.arrows_row);
+    }
+  }
+}
+
+TEST_F(ScreensInTerminal, ResizedToTwentyFourRowsAndBackTheScreenStaysWhole) {
+  auto session = start("'K:*.TXT'");
+  ASSERT_TRUE(session->wait_for_text("Hit the space bar")) << session->text();
+  const TerminalScreen before = session->screen();
+  auto rows_match = [&](int first_row) {
+    return [&before, first_row](const TerminalScreen& now) {
+      if (now.size() != static_cast<size_t>(26 - first_row)) return false;
+      for (int row = first_row; row <= 25; ++row)
+        for (int column = 1; column <= 80; ++column)
+          if (!same_cell(before[row - 1][column - 1], now[row - first_row][column - 1]))
+            return false;
+      return true;
+    };
+  };
+  session->resize(80, 24);
+  EXPECT_TRUE(session->wait_until(rows_match(2))) << session->text();
+  session->resize(80, 25);
+  EXPECT_TRUE(session->wait_until(rows_match(1))) << session->text();
+  session->resize(80, 24);
+  EXPECT_TRUE(session->wait_until(rows_match(2))) << session->text();
+  session->send_keys({"Space"});
+  ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+  session->send_keys({"x"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+  EXPECT_NE(session->row_text(23).find(" Press any key to Exit. "), std::string::npos);
+  EXPECT_EQ(session->row_text(24).substr(0, 8), "status 0");
 }
 
 }  // namespace

@@ -123,26 +123,34 @@ TEST_F(TerminalConsoleTest, KeysArriveAsPcKeyCodes) {
     const char* tmux_name;
     const char* codes;
   };
+  // The keys with modifiers come from terminfo's names where the entry has them and from
+  // xterm's forms where it has not.
   const Key keys[] = {
-      {"Up", "0 72"},   {"Down", "0 80"},  {"Left", "0 75"},  {"Right", "0 77"}, {"Home", "0 71"},
-      {"End", "0 79"},  {"PPage", "0 73"}, {"NPage", "0 81"}, {"IC", "0 82"},    {"DC", "0 83"},
-      {"F1", "0 59"},   {"F10", "0 68"},   {"BSpace", "8"},   {"C-h", "8"},      {"C-c", "3"},
-      {"Escape", "27"}, {"Tab", "9"},      {"a", "97"},       {"Z", "90"},       {"é", "130"},
-      {"½", "171"},     {"╬", "206"},
+      {"Up", "0 72"},      {"Down", "0 80"},   {"Left", "0 75"},    {"Right", "0 77"},
+      {"Home", "0 71"},    {"End", "0 79"},    {"PPage", "0 73"},   {"NPage", "0 81"},
+      {"IC", "0 82"},      {"DC", "0 83"},     {"F1", "0 59"},      {"F10", "0 68"},
+      {"BSpace", "8"},     {"C-h", "8"},       {"C-c", "3"},        {"Escape", "27"},
+      {"Tab", "9"},        {"a", "97"},        {"Z", "90"},         {"é", "130"},
+      {"½", "171"},        {"╬", "206"},       {"C-Left", "0 115"}, {"C-Right", "0 116"},
+      {"C-Home", "0 119"}, {"C-End", "0 117"}, {"S-F1", "0 84"},    {"S-F10", "0 93"},
+      {"C-F1", "0 94"},    {"C-F10", "0 103"}, {"M-F1", "0 104"},   {"M-F10", "0 113"},
+      {"F11", "0 133"},    {"F12", "0 134"},   {"S-F12", "0 136"},  {"C-F11", "0 137"},
+      {"M-F12", "0 140"},  {"M-q", "0 16"},    {"M-X", "0 45"},     {"M-m", "0 50"},
+      {"M-1", "0 120"},    {"M-=", "0 131"},
   };
   std::string line = "Keys:";
   for (const Key& key : keys) {
     SCOPED_TRACE(key.tmux_name);
     line += std::string(" ") + key.codes;
     session->send_keys({key.tmux_name});
-    // The codes wrap from row 14 on to row 15.
+    // The codes wrap from row 14 on to the rows below.
     EXPECT_TRUE(session->wait_for_text(line + " ")) << session->text();
   }
   EXPECT_EQ(session->pane_value("#{cursor_flag}"), "1");
   int length = static_cast<int>(line.size());
   EXPECT_EQ(session->pane_value("#{cursor_x},#{cursor_y}"),
             std::to_string(length % 80) + "," + std::to_string(13 + length / 80));
-  session->send_keys({"Enter"});
+  session->send_keys({"KPEnter"});  // ends it as ENTER does
   expect_restored(*session, 0);
   // The program's last cursor position is where the shell carries on.
   EXPECT_EQ(session->row_text(15 + length / 80).substr(0, 13), "Done.status 0");
@@ -170,17 +178,25 @@ TEST_F(TerminalConsoleTest, TerminalRestoredWhenKilled) {
 TEST_F(TerminalConsoleTest, RedrawsAfterResizeAndNamesTheSizeWhileTooSmall) {
   auto session = start_probe();
   session->resize(60, 20);
-  EXPECT_TRUE(session->wait_for_text("pwk needs a terminal of at least 80x25 (this one is 60x20)"))
+  EXPECT_TRUE(session->wait_for_text("pwk needs a terminal of at least 80x24 (this one is 60x20)"))
       << session->text();
-  session->resize(80, 25);
-  // Growing, tmux brings back rows of the old picture first; the redraw puts each in its place.
-  EXPECT_TRUE(session->wait_until([](const TerminalScreen& screen) {
-    return screen_text(screen, 1, 1, 80) == std::string(80, ' ') &&
-           screen_text(screen, 10, 5, 1) == "╔" &&
-           screen_text(screen, 13, 6, 14) == "Yellow on Blue";
-  })) << session->text();
+  // On 24 rows the picture's first row is left out; growing, tmux brings back rows of the old
+  // picture first, and the redraw puts each in its place.
+  for (int rows : {24, 25, 24}) {
+    SCOPED_TRACE(rows);
+    session->resize(80, rows);
+    const int top = rows == 25 ? 1 : 0;  // the terminal row that shows the picture's first row
+    EXPECT_TRUE(session->wait_until([&](const TerminalScreen& screen) {
+      return static_cast<int>(screen.size()) == rows &&
+             (top == 0 || screen_text(screen, 1, 1, 80) == std::string(80, ' ')) &&
+             screen_text(screen, 10, 4 + top, 1) == "╔" &&
+             screen_text(screen, 13, 5 + top, 14) == "Yellow on Blue" &&
+             screen_text(screen, 1, 13 + top, 5) == "Keys:";
+    })) << session->text();
+  }
   session->send_keys({"a"});
   EXPECT_TRUE(session->wait_for_text("Keys: 97"));
+  EXPECT_EQ(session->pane_value("#{cursor_x},#{cursor_y}"), "8,12");
 }
 
 TEST_F(TerminalConsoleTest, RefusesTerminalsItCannotDrawOn) {
@@ -197,7 +213,9 @@ TEST_F(TerminalConsoleTest, RefusesTerminalsItCannotDrawOn) {
        "pwk needs a terminal that can place the cursor (TERM is \"no-such-terminal\")"},
       {"unset", "env -u TERM ", 80, 25,
        "pwk needs a terminal that can place the cursor (TERM is not set)"},
-      {"too small", "", 70, 20, "pwk needs a terminal of at least 80x25 (this one is 70x20)"},
+      {"too small", "", 70, 20, "pwk needs a terminal of at least 80x24 (this one is 70x20)"},
+      {"a row short", "", 80, 23, "pwk needs a terminal of at least 80x24 (this one is 80x23)"},
+      {"a column short", "", 79, 24, "pwk needs a terminal of at least 80x24 (this one is 79x24)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

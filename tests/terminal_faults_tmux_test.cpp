@@ -308,11 +308,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"TermUnset", "env -u TERM ", 80, 25,
                               "pwk needs a terminal that can place the cursor (TERM is not set)"},
                       Refusal{"NarrowBy1", "", 79, 25,
-                              "pwk needs a terminal of at least 80x25 (this one is 79x25)"},
-                      Refusal{"ShortBy1", "", 80, 24,
-                              "pwk needs a terminal of at least 80x25 (this one is 80x24)"},
+                              "pwk needs a terminal of at least 80x24 (this one is 79x25)"},
+                      Refusal{"ShortBy1", "", 80, 23,
+                              "pwk needs a terminal of at least 80x24 (this one is 80x23)"},
                       Refusal{"Small", "", 40, 10,
-                              "pwk needs a terminal of at least 80x25 (this one is 40x10)"}),
+                              "pwk needs a terminal of at least 80x24 (this one is 40x10)"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
