@@ -30,7 +30,12 @@ struct FoundEntry;
 class QueuedFile {
  public:
   virtual ~QueuedFile() = default;
-  // Opens the file for reading: 0, or the DOS error code.
+  // Fetches the file's status as it is now (a link not followed): its read-only and archive
+  // bits, or the system bit when it is no regular file any more, and its size. False when it is
+  // gone.
+  virtual bool status(uint8_t& attribute, int64_t& size) = 0;
+  // Opens the file for reading, when the status found it a regular file: 0, or the DOS error
+  // code.
   virtual uint16_t open() = 0;
   // As read_block: until `count` bytes are there or the file ends; 0, with `error`, on failure.
   virtual uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) = 0;

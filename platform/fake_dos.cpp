@@ -27,6 +27,9 @@ class FakeQueuedFile : public QueuedFile {
         mode_(mode) {}
   ~FakeQueuedFile() override { close(); }
 
+  bool status(uint8_t& attribute, int64_t& size) override {
+    return dos_.status_of(dir_, dir_path_, name_, attribute, size);
+  }
   uint16_t open() override {
     uint16_t error = 0;
     handle_ = dos_.open_node(dir_, dir_path_, name_, mode_, error);
@@ -355,7 +358,18 @@ int FakeDos::open_node(Node& dir, std::string_view dir_path, std::string_view na
 }
 
 void FakeDos::record_status_asked(const std::string& path) {
+  const std::lock_guard<std::mutex> lock(files_mutex_);
   if (status_asked_.empty() || status_asked_.back() != path) status_asked_.push_back(path);
+}
+
+bool FakeDos::status_of(Node& dir, std::string_view dir_path, std::string_view name,
+                        uint8_t& attribute, int64_t& size) {
+  auto found = dir.children.find(std::string(name));
+  if (found == dir.children.end()) return false;
+  record_status_asked(std::string(dir_path) + std::string(name));
+  attribute = found->second->attribute;
+  size = size_of(*found->second);
+  return true;
 }
 
 int64_t FakeDos::disk_free(uint8_t drive) {

@@ -138,6 +138,9 @@ class FakeDos : public DosServices {
   std::string host_path_of(std::string_view dos_path);
   // Records that the status of the entry at `path` was asked for.
   void record_status_asked(const std::string& path);
+  // The status of the file `name` listed in `dir`, for any thread; false when it is gone.
+  bool status_of(Node& dir, std::string_view dir_path, std::string_view name, uint8_t& attribute,
+                 int64_t& size);
 
  private:
   struct Drive {

@@ -63,24 +63,73 @@ uint16_t listed_entry_error(int host_errno, uint16_t gone) {
 
 // A file for a reading thread: opened by its path beneath the copy of its search's start
 // directory, read in full blocks, its failures its own.
+// What the files queued from one directory share: the copy of the start directory's descriptor
+// they are opened beneath, the directory's path below it and its host path.
+struct QueuedDir {
+  std::shared_ptr<const DescriptorCopy> base;
+  std::string relative;  // "" for the start directory itself
+  std::string host_path;
+};
+
+// The directory a reading thread opened last, beneath the copy of its search's start directory:
+// the files of one directory come one after another, and each is then reached by its name alone
+// rather than by its path, which spares the kernel walking the same folders for every file.
+class ThreadDirectory {
+ public:
+  ~ThreadDirectory() { let_go(); }
+  // The descriptor of `dir` in this thread; -1 when it cannot be opened.
+  int fd_of(const std::shared_ptr<const QueuedDir>& dir) {
+    if (dir != dir_) {
+      let_go();
+      fd_ = dir->relative.empty() ? fcntl(dir->base->fd, F_DUPFD_CLOEXEC, 0)
+                                  : open_beneath(dir->base->fd, dir->relative,
+                                                 O_RDONLY | O_DIRECTORY, Links::kRefused);
+      dir_ = dir;
+    }
+    return fd_;
+  }
+
+ private:
+  void let_go() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    dir_.reset();
+  }
+  std::shared_ptr<const QueuedDir> dir_;
+  int fd_ = -1;
+};
+
+thread_local ThreadDirectory thread_directory;
+
+// A file for a reading thread: opened by its name in its directory, which the thread opens
+// beneath the copy of its search's start directory; read in full blocks, its failures its own.
 class HostQueuedFile : public QueuedFile {
  public:
-  HostQueuedFile(std::shared_ptr<const DescriptorCopy> base, std::string relative,
-                 std::string host_path, bool regular, bool may_keep_atime)
-      : base_(std::move(base)),
-        relative_(std::move(relative)),
-        host_path_(std::move(host_path)),
-        regular_(regular),
-        may_keep_atime_(may_keep_atime) {}
+  HostQueuedFile(std::shared_ptr<const QueuedDir> dir, std::string_view name, uid_t user)
+      : dir_(std::move(dir)), name_(name), user_(user) {}
   ~HostQueuedFile() override { close(); }
 
+  bool status(uint8_t& attribute, int64_t& size) override {
+    dir_fd_ = thread_directory.fd_of(dir_);
+    struct stat status;
+    if (dir_fd_ < 0 ||
+        fstatat(dir_fd_, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+      return false;
+    }
+    regular_ = S_ISREG(status.st_mode);
+    attribute = regular_ ? kArchive : kSystem;
+    if (regular_ && (status.st_mode & 0222) == 0) attribute |= kReadOnly;
+    size = regular_ ? status.st_size : 0;
+    owner_ = status.st_uid;
+    return true;
+  }
   uint16_t open() override {
     // Only what was a regular file when its status was fetched is opened, and only if it is one
     // still.
     if (!regular_) return kErrorAccessDenied;
     uint16_t error = 0;
-    fd_ =
-        open_regular_file(base_->fd, relative_, may_keep_atime_, kErrorFileNotFound, error, size_);
+    const bool may_keep_atime = owner_ == user_ || user_ == 0;
+    fd_ = open_regular_file(dir_fd_, name_, may_keep_atime, kErrorFileNotFound, error, size_);
     return fd_ < 0 ? error : 0;
   }
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
@@ -90,14 +139,19 @@ class HostQueuedFile : public QueuedFile {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
   }
-  std::string host_path() const override { return host_path_; }
+  std::string host_path() const override {
+    std::string path = dir_->host_path;
+    if (!path.empty() && path.back() != '/') path += '/';
+    return path += name_;
+  }
 
  private:
-  std::shared_ptr<const DescriptorCopy> base_;
-  std::string relative_;
-  std::string host_path_;
-  bool regular_;
-  bool may_keep_atime_;
+  std::shared_ptr<const QueuedDir> dir_;
+  std::string name_;
+  int dir_fd_ = -1;  // the directory's descriptor in the reading thread, once the status is asked
+  uid_t user_;
+  uid_t owner_ = 0;
+  bool regular_ = false;
   int fd_ = -1;
   int64_t size_ = 0;
   int64_t position_ = 0;
@@ -200,28 +254,13 @@ class HostSearch : public DirectorySearch {
 
   // The file is opened by its path below the directory the search started in, through a copy
   // of that directory's descriptor that lives as long as the queued files need it.
+  // The file is opened by its path below the directory the search started in, through a copy
+  // of that directory's descriptor that lives as long as the queued files need it. What the
+  // files of this directory share is made once, with the first of them.
   std::unique_ptr<QueuedFile> queue_for_reading(uint8_t) override {
     Item* item = current();
-    if (!item) return nullptr;
-    HostDir* start = dir_.get();
-    std::vector<std::string_view>& names = context_->path_names;
-    names.clear();
-    names.push_back(name_of(*item));
-    std::size_t length = names.back().size();
-    for (; start->parent && !start->parent->drive_root; start = start->parent.get()) {
-      names.push_back(start->name);
-      length += start->name.size() + 1;
-    }
-    if (length > kLongestQueuedPath || !start->reading_copy()) return nullptr;
-    std::string relative;
-    relative.reserve(length);
-    for (auto name = names.rbegin(); name != names.rend(); ++name) {
-      if (!relative.empty()) relative += '/';
-      relative += *name;
-    }
-    const bool regular = stat_of(*item) && S_ISREG(item->mode);
-    return std::make_unique<HostQueuedFile>(start->reading_base, std::move(relative), host_path(),
-                                            regular, may_keep_atime(*item));
+    if (!item || !queued_dir()) return nullptr;
+    return std::make_unique<HostQueuedFile>(queued_dir_, name_of(*item), context_->user);
   }
 
   // Built in one allocation, with room for a line break after it.
@@ -254,6 +293,30 @@ class HostSearch : public DirectorySearch {
   static constexpr std::size_t kKeptPathLength = 1024;
   // Longer paths are read by the main flow, through the directory's own descriptor.
   static constexpr std::size_t kLongestQueuedPath = 3072;
+
+  // What the files queued from this directory share; null when its path below the start is too
+  // long, or the start directory has no descriptor to copy.
+  const std::shared_ptr<const QueuedDir>& queued_dir() {
+    if (queued_dir_ || no_queued_dir_) return queued_dir_;
+    HostDir* start = dir_.get();
+    std::vector<std::string_view>& names = context_->path_names;
+    names.clear();
+    std::size_t length = 0;
+    for (; start->parent && !start->parent->drive_root; start = start->parent.get()) {
+      names.push_back(start->name);
+      length += start->name.size() + 1;
+    }
+    no_queued_dir_ = length > kLongestQueuedPath || !start->reading_copy();
+    if (no_queued_dir_) return queued_dir_;
+    auto dir = std::make_shared<QueuedDir>();
+    dir->base = start->reading_base;
+    dir->relative.reserve(length);
+    for (auto name = names.rbegin(); name != names.rend(); ++name)
+      append_name(dir->relative, *name);
+    dir->host_path = dir_host_path();
+    queued_dir_ = std::move(dir);
+    return queued_dir_;
+  }
 
   bool may_keep_atime(const Item& item) const {
     return item.owner == context_->user || context_->user == 0;
@@ -376,6 +439,8 @@ class HostSearch : public DirectorySearch {
   std::vector<Item> items_;
   std::size_t first_sorted_ = 0;  // "." and ".." stand before the sorted names
   std::string dir_path_;          // the directory's host path, once asked, when it is short
+  std::shared_ptr<const QueuedDir> queued_dir_;
+  bool no_queued_dir_ = false;
   std::size_t index_ = static_cast<std::size_t>(-1);
   bool finished_ = false;
 };

@@ -12,11 +12,17 @@ namespace pwk {
 namespace {
 
 constexpr int kMostThreads = 64;
+constexpr uint64_t kFilesPerWaking = 8;
+constexpr uint64_t kOutcomesPerWaking = 16;
+constexpr int kLooksBeforeSleeping = 256;
 
-// A window of about 128 files with 2 threads, 4,096 with 16: more threads take more files
-// ahead to keep busy, each costing a few hundred bytes while it waits.
-std::size_t window_for(int threads) {
-  return std::clamp<std::size_t>(16 * static_cast<std::size_t>(threads * threads), 128, 4096);
+// A moment's wait of a thread that looks for work again, without a call to the kernel.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  for (int i = 0; i < 32; ++i) __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
 }
 
 // One block's buffer of a reading thread, where the kernel copies fastest.
@@ -37,8 +43,14 @@ int reading_threads() {
   return threads <= 1 ? 0 : threads;
 }
 
-ReadAhead::ReadAhead(int threads, const BoundedString<16>& keyword)
-    : keyword_(keyword), thread_count_(threads), slots_(window_for(threads)) {}
+// More threads take more files ahead to keep busy, each costing a few hundred bytes while it
+// waits.
+std::size_t window_for(int threads) {
+  return std::clamp<std::size_t>(16 * static_cast<std::size_t>(threads * threads), 128, 4096);
+}
+
+ReadAhead::ReadAhead(int threads, std::size_t window, const BoundedString<16>& keyword)
+    : keyword_(keyword), thread_count_(threads), slots_(window) {}
 
 ReadAhead::~ReadAhead() {
   {
@@ -49,18 +61,15 @@ ReadAhead::~ReadAhead() {
   for (std::thread& thread : threads_) thread.join();
 }
 
-void ReadAhead::push(std::unique_ptr<QueuedFile> file, std::string line, std::string name) {
+void ReadAhead::push(std::unique_ptr<QueuedFile> file, std::shared_ptr<const std::string> directory,
+                     std::string name) {
   Slot& slot = slots_[pushed_ % slots_.size()];
   slot.file = std::move(file);
-  slot.line = std::move(line);
+  slot.directory = std::move(directory);
   slot.name = std::move(name);
   slot.scan = BlockScan{};
-  slot.done = false;
-  ++pushed_;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    published_ = pushed_;
-  }
+  slot.done.store(false, std::memory_order_relaxed);
+  published_.store(++pushed_);
   // Started once the first file is there: what it is opened beneath exists by then, also in the
   // descriptor table a thread takes for its own.
   if (threads_.empty()) {
@@ -74,47 +83,90 @@ void ReadAhead::push(std::unique_ptr<QueuedFile> file, std::string line, std::st
       }
     });
   }
-  work_.notify_one();  // one file: one thread woken
+  // A sleeping thread is woken for a few files at once, not for each: waking costs the walk more
+  // than a small file costs a thread. The walk wakes them all before it waits itself.
+  if (pushed_ - next_to_read_.load() >= kFilesPerWaking) wake_readers(false);
+}
+
+void ReadAhead::wake_readers(bool all) {
+  if (sleeping_readers_.load() == 0) return;
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (all) {
+    work_.notify_all();
+  } else {
+    work_.notify_one();
+  }
 }
 
 ReadAhead::Outcome ReadAhead::take_oldest() {
   Slot& slot = slots_[taken_ % slots_.size()];
   if (threads_.empty()) {
     slot.scan = scan(*slot.file, run_state.scan_buffer);
-  } else {
+  } else if (!slot.done.load(std::memory_order_acquire)) {
+    wake_readers(true);
+    // Woken once the oldest file and a few more are read: the walk then takes a run of
+    // outcomes at once, rather than waking for each.
+    const uint64_t target = taken_ + std::min<uint64_t>(kOutcomesPerWaking, pushed_ - taken_);
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&slot] { return slot.done; });
+    wake_at_.store(target);
+    walk_waiting_.store(true);
+    done_.wait(lock, [&] { return slot.done.load() && files_read_.load() >= target; });
+    walk_waiting_.store(false);
   }
   ++taken_;
-  Outcome outcome{slot.scan, std::move(slot.line), std::move(slot.name), slot.file->host_path()};
+  // The host path is built only for a file the sink will be told of.
+  Outcome outcome{slot.scan, std::move(slot.directory), std::move(slot.name),
+                  slot.scan.holds || slot.scan.error != 0 ? slot.file->host_path() : ""};
   slot.file.reset();
   return outcome;
+}
+
+// A thread that runs out of files looks again for a short while before it sleeps: the walk
+// queues a file every few microseconds, and waking a thread costs the walk more than that.
+ReadAhead::Slot* ReadAhead::next_file() {
+  for (int looks = 0;; ++looks) {
+    uint64_t next = next_to_read_.load();
+    while (next < published_.load()) {
+      if (next_to_read_.compare_exchange_weak(next, next + 1)) return &slots_[next % slots_.size()];
+    }
+    if (stopping_) return nullptr;
+    if (looks < kLooksBeforeSleeping) {
+      relax();
+      continue;
+    }
+    looks = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    sleeping_readers_.fetch_add(1);
+    work_.wait(lock, [this] { return stopping_ || next_to_read_.load() < published_.load(); });
+    sleeping_readers_.fetch_sub(1);
+    if (stopping_) return nullptr;
+  }
 }
 
 void ReadAhead::read_files() {
   start_reading_thread();
   const auto buffer = std::make_unique<ThreadBuffer>();
-  for (;;) {
-    uint64_t sequence;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      work_.wait(lock, [this] { return stopping_ || next_to_read_ < published_; });
-      if (stopping_) return;
-      sequence = next_to_read_++;
-    }
-    Slot& slot = slots_[sequence % slots_.size()];
-    slot.scan = scan(*slot.file, buffer->bytes);
-    {
+  while (Slot* slot = next_file()) {
+    slot->scan = scan(*slot->file, buffer->bytes);
+    slot->done.store(true);
+    const uint64_t read = files_read_.fetch_add(1) + 1;
+    if (walk_waiting_.load() && read >= wake_at_.load()) {
       const std::lock_guard<std::mutex> lock(mutex_);
-      slot.done = true;
+      done_.notify_one();
     }
-    done_.notify_one();
   }
 }
 
-// A file is not opened once the search is over; one being read stops at its next block.
+// The read-only and size tests, on the status the file has now, then the scan. A file is not
+// opened once the search is over; one being read stops at its next block.
 BlockScan ReadAhead::scan(QueuedFile& file, uint8_t* buffer) {
   BlockScan outcome;
+  uint8_t attribute = 0;
+  int64_t size = 0;
+  if (!file.status(attribute, size) || (attribute & (kReadOnly | kSystem)) ||
+      size < run_state.key_len) {
+    return outcome;
+  }
   if (stopping_) {
     outcome.stopped = true;
     return outcome;

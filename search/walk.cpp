@@ -41,10 +41,12 @@ Verdict take_outcome(const ReadAhead::Outcome& outcome) {
     run_state.sink->flush_when_due();
     if (ctrl_c_between_blocks()) return Verdict::kEndedByUser;
   }
-  const ReportedFile file{outcome.line, outcome.name, outcome.host_path};
-  if (outcome.scan.error != 0 && is_critical(outcome.scan.error)) {
-    run_state.sink->file_unreadable(file);
-  }
+  const bool unreadable = outcome.scan.error != 0 && is_critical(outcome.scan.error);
+  if (!unreadable && !outcome.scan.holds) return Verdict::kDropped;
+  std::string line(run_state.drive_spec.view());
+  line.append(*outcome.directory).append(outcome.name);
+  const ReportedFile file{line, outcome.name, outcome.host_path};
+  if (unreadable) run_state.sink->file_unreadable(file);
   if (outcome.scan.holds && !report_hit(file)) return Verdict::kEndedByUser;
   return Verdict::kDropped;
 }
@@ -74,6 +76,7 @@ class Walk {
         if (levels_.empty()) return SearchEnd::kCompleted;
         directory_.resize(parent_lengths_.back());
         parent_lengths_.pop_back();
+        shared_directory_.reset();
         status = find_next(levels_.back());
         continue;
       }
@@ -85,6 +88,7 @@ class Walk {
           parent_lengths_.push_back(directory_.size());
           directory_ += entry.name;
           directory_ += '\\';
+          shared_directory_.reset();
           FoundEntry below;
           status = find_first_within(entry, attributes, below);
           levels_.push_back(std::move(below));
@@ -105,6 +109,13 @@ class Walk {
     }
   }
 
+  // The directory of the deepest level as a text that outlives it, made once for all the files
+  // of the directory that ask for it.
+  const std::shared_ptr<const std::string>& shared_directory() {
+    if (!shared_directory_) shared_directory_ = std::make_shared<const std::string>(directory_);
+    return shared_directory_;
+  }
+
  private:
   // The line is built in the same text for every hit, so that listing a hit allocates nothing
   // once the text has grown to the longest line. False when the user ended the search there.
@@ -118,6 +129,7 @@ class Walk {
   std::vector<FoundEntry> levels_;
   std::vector<std::size_t> parent_lengths_;  // the directory's length at each level above
   std::string directory_;                    // of the deepest level, "\" to "\"
+  std::shared_ptr<const std::string> shared_directory_;
   std::string line_;
 };
 
@@ -156,18 +168,19 @@ SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view direct
 // The file tests of the keyword walk; the first that fails drops the file. Each test only drops
 // files and none has an effect, so the two tests of the name come before the two that need the
 // file's status: the answer is the same, and a file whose name fails is never asked its status.
-// The scan, the last test, is made in the walk itself with one thread; with reading threads
-// the file is queued, and its outcome is taken in its place once the window is full and when
-// the walk ends.
+// With one thread the walk makes every test itself; with reading threads a file whose name
+// passes is queued, the threads make the tests of its status and the scan, and its outcome is
+// taken in its place once the window is full and when the walk ends.
 SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view directory,
                         const BoundedString<16>& keyword) {
-  auto passes_before_the_scan = [&](const FoundEntry& entry) {
+  auto name_passes = [&](const FoundEntry& entry) {
     if (run_state.excluded_count != 0 && !extension_allowed(name_extension(entry.name))) {
       return false;
     }
-    if (!run_state.match_all && !name_matches(file_mask, entry.name)) return false;
-    if (entry.attribute(kReadOnly)) return false;
-    return entry.size() >= run_state.key_len;
+    return run_state.match_all || name_matches(file_mask, entry.name);
+  };
+  auto passes_before_the_scan = [&](const FoundEntry& entry) {
+    return name_passes(entry) && !entry.attribute(kReadOnly) && entry.size() >= run_state.key_len;
   };
   auto scan_here = [&](const FoundEntry& entry, std::string_view dir_path) {
     switch (file_contains_keyword(entry, dir_path, keyword)) {
@@ -188,29 +201,28 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
         });
   }
 
-  ReadAhead ahead(threads, keyword);
+  ReadAhead ahead(threads, window_for(threads), keyword);
   bool ended_by_user = false;
   auto take_oldest = [&] {
     ended_by_user = take_outcome(ahead.take_oldest()) == Verdict::kEndedByUser;
     return !ended_by_user;
   };
+  Walk walk(directory);
   const SearchEnd walked =
-      Walk(directory).run(kContentsSearch, [&](const FoundEntry& entry, std::string_view dir_path) {
-        if (!passes_before_the_scan(entry)) return Verdict::kDropped;
+      walk.run(kContentsSearch, [&](const FoundEntry& entry, std::string_view dir_path) {
+        if (!name_passes(entry)) return Verdict::kDropped;
         std::unique_ptr<QueuedFile> file = queue_for_reading(entry, run_state.file_open_mode);
         if (!file) {
-          // Scanned here, in its place: after every file queued before it.
+          // Tested and scanned here, in its place: after every file queued before it.
           while (!ahead.empty()) {
             if (!take_oldest()) return Verdict::kEndedByUser;
           }
-          return scan_here(entry, dir_path);
+          return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
         }
         while (ahead.full()) {
           if (!take_oldest()) return Verdict::kEndedByUser;
         }
-        std::string line(run_state.drive_spec.view());
-        line.append(dir_path).append(entry.name);
-        ahead.push(std::move(file), std::move(line), entry.name);
+        ahead.push(std::move(file), walk.shared_directory(), entry.name);
         return Verdict::kDropped;
       });
   if (ended_by_user) return SearchEnd::kEndedByUser;
