@@ -37,7 +37,10 @@ int reading_threads() {
   int threads = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
   if (value.empty() || error != std::errc() || end != value.data() + value.size() || threads < 1) {
-    threads = available_processors();
+    // With more than four processors one is left to the walk, which then keeps up with the
+    // threads; with fewer the threads are the slower part.
+    const int processors = available_processors();
+    threads = processors > 4 ? processors - 1 : processors;
   }
   threads = std::min(threads, kMostThreads);
   return threads <= 1 ? 0 : threads;
@@ -49,8 +52,12 @@ std::size_t window_for(int threads) {
   return std::clamp<std::size_t>(16 * static_cast<std::size_t>(threads * threads), 128, 4096);
 }
 
+// Looking again costs a processor; it is worth it only while every thread and the walk have one.
 ReadAhead::ReadAhead(int threads, std::size_t window, const BoundedString<16>& keyword)
-    : keyword_(keyword), thread_count_(threads), slots_(window) {}
+    : keyword_(keyword),
+      thread_count_(threads),
+      looks_before_sleeping_(threads < available_processors() ? kLooksBeforeSleeping : 0),
+      slots_(window) {}
 
 ReadAhead::~ReadAhead() {
   {
@@ -85,7 +92,9 @@ void ReadAhead::push(std::unique_ptr<QueuedFile> file, std::shared_ptr<const std
   }
   // A sleeping thread is woken for a few files at once, not for each: waking costs the walk more
   // than a small file costs a thread. The walk wakes them all before it waits itself.
-  if (pushed_ - next_to_read_.load() >= kFilesPerWaking) wake_readers(false);
+  if (sleeping_readers_.load() > 0 && pushed_ - next_to_read_.load() >= kFilesPerWaking) {
+    wake_readers(false);
+  }
 }
 
 void ReadAhead::wake_readers(bool all) {
@@ -130,7 +139,7 @@ ReadAhead::Slot* ReadAhead::next_file() {
       if (next_to_read_.compare_exchange_weak(next, next + 1)) return &slots_[next % slots_.size()];
     }
     if (stopping_) return nullptr;
-    if (looks < kLooksBeforeSleeping) {
+    if (looks < looks_before_sleeping_) {
       relax();
       continue;
     }

@@ -20,8 +20,8 @@
 namespace pwk {
 
 // How many reading threads a keyword search uses: PWK_THREADS when it is a number from 1 up,
-// else the processors the process may run on; at most 64. 1 means none: the walk tests and
-// scans every file itself.
+// else the processors the process may run on (one fewer when there are more than four); at
+// most 64. 1 means none: the walk tests and scans every file itself.
 int reading_threads();
 // The files read ahead with `threads` threads: about 128 with 2, 4,096 with 16.
 std::size_t window_for(int threads);
@@ -51,7 +51,9 @@ class ReadAhead {
   Outcome take_oldest();
 
  private:
-  struct Slot {
+  // Each on cache lines of its own: the walk and a thread take turns with a slot, and two
+  // threads read files of neighbouring slots at once.
+  struct alignas(64) Slot {
     std::unique_ptr<QueuedFile> file;
     std::shared_ptr<const std::string> directory;
     std::string name;
@@ -67,18 +69,20 @@ class ReadAhead {
 
   const BoundedString<16> keyword_;
   const int thread_count_;
+  const int looks_before_sleeping_;
   std::vector<Slot> slots_;
   uint64_t pushed_ = 0;  // the walk's own counts
   uint64_t taken_ = 0;
   // Between the walk and the threads: the files published, the next one a thread takes; a
-  // thread or the walk sleeps only when it has nothing to do, and is woken only then.
-  std::atomic<uint64_t> published_ = 0;
-  std::atomic<uint64_t> next_to_read_ = 0;
-  std::atomic<int> sleeping_readers_ = 0;
-  std::atomic<uint64_t> files_read_ = 0;
-  std::atomic<uint64_t> wake_at_ = 0;  // the files read at which the waiting walk is woken
+  // thread or the walk sleeps only when it has nothing to do, and is woken only then. Each on a
+  // cache line of its own, as each is written by other threads than read it.
+  alignas(64) std::atomic<uint64_t> published_ = 0;
+  alignas(64) std::atomic<uint64_t> next_to_read_ = 0;
+  alignas(64) std::atomic<int> sleeping_readers_ = 0;
+  alignas(64) std::atomic<uint64_t> files_read_ = 0;
+  alignas(64) std::atomic<uint64_t> wake_at_ = 0;  // the files read that wake the waiting walk
   std::atomic<bool> walk_waiting_ = false;
-  std::atomic<bool> stopping_ = false;
+  alignas(64) std::atomic<bool> stopping_ = false;
   std::mutex mutex_;
   std::condition_variable work_;  // files to read, or the end
   std::condition_variable done_;  // the file the walk waits for is read

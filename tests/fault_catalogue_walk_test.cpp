@@ -186,9 +186,11 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
   }
   int runs = 0;
   while (std::chrono::steady_clock::now() < until) {
-    const bool names = runs++ % 2 == 0;
+    // By name, and with the keyword in one thread and with reading threads.
+    const bool names = runs % 3 == 0;
+    const std::string threads = runs++ % 3 == 1 ? "1" : "16";
     const Lines args = names ? Lines{"T:*.*"} : Lines{"T:*.*", "/OUTSIDE"};
-    ChildOutcome outcome = run_pwk(args, {"PWK_DRIVE_T=" + tree.root()});
+    ChildOutcome outcome = run_pwk(args, {"PWK_DRIVE_T=" + tree.root(), "PWK_THREADS=" + threads});
     ASSERT_FALSE(outcome.timed_out) << describe(outcome);
     ASSERT_EQ(outcome.signal, 0) << describe(outcome);
     if (!names) {

@@ -1,0 +1,219 @@
+// The keyword search with reading threads does what one thread does: the same screens, keys,
+// dialogs, pauses and CTRL-C on the test DOS, the same plain output from the program on a real
+// tree, and a hand-off between the walk and the threads that holds under stress (this file also
+// runs under ThreadSanitizer).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/program_testing.h"
+#include "base/run_state.h"
+#include "platform/console.h"
+#include "platform/fake_dos.h"
+#include "platform/headless_console.h"
+#include "search/keyword_scan_testing.h"
+#include "search/read_ahead.h"
+#include "tests/bounded_child.h"
+#include "tests/fault_tree.h"
+
+namespace pwk {
+namespace {
+
+constexpr std::size_t kBlock = 32768;
+
+// Everything a run on the headless console showed, sounded and left over.
+struct RunRecord {
+  int exit_code;
+  std::vector<std::string> screens;  // every cell of the screen at each key read, and at the end
+  std::vector<std::string> sounds;
+  std::size_t keys_left;
+  std::vector<std::string> opened;  // the files opened, in no particular order with threads
+};
+
+std::string cells_of(const ScreenImage& screen) {
+  return std::string(reinterpret_cast<const char*>(screen.cells), sizeof screen.cells);
+}
+
+// A tree with more than twenty hits (two pauses), files of several blocks with the keyword in a
+// later one, files that cannot be opened or read (silently or with the dialog), and files every
+// other test drops.
+void build_tree(FakeDos& dos) {
+  for (int i = 0; i < 14; ++i) dos.add_file("C:\\A\\HIT" + std::to_string(i) + ".TXT", "a CASH");
+  dos.add_file("C:\\A\\BIG.DAT", std::string(3 * kBlock, 'x') + "cash");
+  dos.add_file("C:\\A\\NONE.DAT", std::string(4 * kBlock, 'y'));
+  dos.add_file("C:\\A\\GONE.TXT", "cash");
+  dos.vanish_before_open("C:\\A\\GONE.TXT");
+  dos.add_file("C:\\A\\LOCKED.TXT", "cash");
+  dos.fail_open("C:\\A\\LOCKED.TXT", kErrorSharingViolation);
+  dos.add_file("C:\\A\\READ.ERR", std::string(2 * kBlock, 'z') + "cash");
+  dos.fail_read("C:\\A\\READ.ERR", 2, kErrorReadFault);
+  dos.add_file("C:\\A\\RO.TXT", "cash", kArchive | kReadOnly);
+  dos.add_file("C:\\A\\SHORT.TXT", "cas");
+  dos.add_file("C:\\A\\SKIP.EXE", "cash");
+  dos.add_file("C:\\A\\.HIDDEN", "cash", kArchive | kHidden);
+  for (int i = 0; i < 12; ++i) dos.add_file("C:\\B\\C\\D" + std::to_string(i) + ".TXT", "CaSh");
+  dos.add_file("C:\\B\\LATE.DAT", std::string(kBlock, ' ') + "CASH");
+  dos.set_env("PWK", "EXE");
+  dos.set_params("*.* /cash");
+}
+
+RunRecord run_with(const std::string& threads, const std::function<void(HeadlessConsole&)>& keys) {
+  FakeDos dos;
+  build_tree(dos);
+  dos.set_env("PWK_THREADS", threads);
+  dos.set_processors(16);
+  HeadlessConsole console;
+  keys(console);
+  RunRecord run;
+  run.exit_code = run_program(console, dos);
+  for (const ScreenImage& screen : console.screens_at_key_reads())
+    run.screens.push_back(cells_of(screen));
+  run.screens.push_back(cells_of(screen_image()));
+  run.sounds = console.sounds();
+  run.keys_left = console.keys_left();
+  // A key asked for after the script ran out ends the run from the console, in the middle of
+  // whatever waited for it.
+  if (!console.ran_out_of_keys()) {
+    EXPECT_TRUE(dos.open_files().empty()) << "threads " << threads;
+  }
+  return run;
+}
+
+struct KeysCase {
+  std::string label;
+  std::function<void(HeadlessConsole&)> keys;
+};
+
+TEST(ReadingThreads, EveryThreadCountShowsAndDoesWhatOneThreadDoes) {
+  // The keys are read in this order: the dialog of GONE.TXT, the first pause, the dialog of
+  // READ.ERR, the second pause, the end screen.
+  const std::vector<KeysCase> cases = {
+      {"to the end", [](HeadlessConsole& c) { c.press("\r \r  "); }},
+      {"CTRL-C at the second pause", [](HeadlessConsole& c) { c.press("\r \r\x03 "); }},
+      {"CTRL-C at the first pause", [](HeadlessConsole& c) { c.press("\r\x03 "); }},
+      // BIG.DAT, the second file, looks at the keyboard before each of its later blocks:
+      // nothing waits at the first look, CTRL-C at the second.
+      {"CTRL-C during a scan",
+       [](HeadlessConsole& c) {
+         c.no_key_yet();
+         c.press(3);
+         c.press(' ');
+       }},
+      // Keys waiting during a scan are dropped by it, and the dialog then waits for ENTER.
+      {"keys dropped by a scan",
+       [](HeadlessConsole& c) {
+         c.no_key_yet();
+         c.press("xy\r \r  ");
+       }},
+  };
+  for (const KeysCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    const RunRecord one = run_with("1", c.keys);
+    EXPECT_EQ(one.exit_code, 0);
+    for (const std::string threads : {"2", "16"}) {
+      SCOPED_TRACE("threads " + threads);
+      const RunRecord many = run_with(threads, c.keys);
+      EXPECT_EQ(many.exit_code, one.exit_code);
+      ASSERT_EQ(many.screens.size(), one.screens.size());
+      for (std::size_t i = 0; i < one.screens.size(); ++i)
+        EXPECT_TRUE(many.screens[i] == one.screens[i]) << "screen " << i;
+      EXPECT_EQ(many.sounds, one.sounds);
+      EXPECT_EQ(many.keys_left, one.keys_left);
+    }
+  }
+}
+
+// The hand-off under stress: thousands of tiny files, a window of four, many threads, the
+// outcomes taken back in their order; and the search given up half-way, the threads stopping.
+TEST(ReadingThreads, TheHandOffHoldsUnderStress) {
+  FakeDos dos;
+  for (int i = 0; i < 3000; ++i) {
+    dos.add_file("C:\\MANY\\F" + std::to_string(10000 + i), i % 7 == 0 ? "xCASHx" : "xxxxxx");
+  }
+  install_dos(&dos);
+  run_state = RunState{};
+  const BoundedString<16> keyword = prepare_keyword("CASH");
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const bool give_up = round % 4 == 3;
+    ReadAhead ahead(16, 4, keyword);
+    FoundEntry entry;
+    std::vector<std::string> taken;
+    auto take = [&] {
+      const ReadAhead::Outcome outcome = ahead.take_oldest();
+      const int number = std::stoi(outcome.name.substr(1)) - 10000;
+      EXPECT_EQ(outcome.scan.holds, number % 7 == 0) << outcome.name;
+      taken.push_back(outcome.name);
+    };
+    const auto directory = std::make_shared<const std::string>("\\MANY\\");
+    for (uint16_t s = dos.find_first("C:\\MANY\\*.*", 0x32, entry); s == 0; s = find_next(entry)) {
+      if (entry.attribute(kDirectory)) continue;
+      if (give_up && taken.size() > 1500) break;
+      while (ahead.full()) take();
+      ahead.push(queue_for_reading(entry, 0x40), directory, entry.name);
+    }
+    while (!give_up && !ahead.empty()) take();
+    for (std::size_t i = 1; i < taken.size(); ++i) ASSERT_LT(taken[i - 1], taken[i]);
+    if (!give_up) {
+      EXPECT_EQ(taken.size(), 3000u);
+    }
+  }
+  install_dos(nullptr);
+}
+
+// The program on a real tree: byte for byte the same plain output, messages and status with
+// reading threads as with one thread.
+TEST(ReadingThreads, PlainOutputIsTheSameAtEveryThreadCount) {
+  Tree tree;
+  for (int d = 0; d < 20; ++d) {
+    for (int f = 0; f < 40; ++f) {
+      const std::string name = "d" + std::to_string(d) + "/s" + std::to_string(f % 4) + "/f" +
+                               std::to_string(f) + (f % 3 == 0 ? ".txt" : ".dat");
+      tree.file(name, (d + f) % 5 == 0 ? "a NEEDLE" : "a haystack");
+    }
+  }
+  tree.file("big.bin", std::string(5 * kBlock, 'x') + "NEEDLE");
+  tree.file("ro.txt", "NEEDLE", 0444);
+  tree.file(".hidden", "NEEDLE");
+  tree.fifo("fifo.txt");
+  tree.link("link.txt", "big.bin");
+  ChildOutcome one = run_on_tree(tree, kKeyword, {"PWK_THREADS=1"});
+  EXPECT_EQ(one.exit_code, 0);
+  EXPECT_GT(std::count(one.out.begin(), one.out.end(), '\n'), 100);
+  for (const std::string threads : {"2", "16"}) {
+    SCOPED_TRACE(threads);
+    ChildOutcome many = run_on_tree(tree, kKeyword, {"PWK_THREADS=" + threads});
+    EXPECT_EQ(many.exit_code, one.exit_code);
+    EXPECT_TRUE(many.out == one.out);
+    EXPECT_EQ(many.err, one.err);
+  }
+}
+
+TEST(ReadingThreads, TheirNumberComesFromPwkThreadsOrTheProcessors) {
+  struct Case {
+    std::string value;
+    int processors, threads;
+  } cases[] = {
+      {"", 1, 0},  {"", 2, 2},    {"", 4, 4},      {"", 15, 14},  {"1", 15, 0},
+      {"3", 1, 3}, {"16", 2, 16}, {"1000", 2, 64}, {"0", 4, 4},   {"-2", 4, 4},
+      {"x", 4, 4}, {"4x", 8, 7},  {" 4", 8, 7},    {"", 200, 64},
+  };
+  for (const Case& c : cases) {
+    FakeDos dos;
+    dos.set_env("PWK_THREADS", c.value);
+    dos.set_processors(c.processors);
+    install_dos(&dos);
+    EXPECT_EQ(reading_threads(), c.threads) << "'" << c.value << "' on " << c.processors;
+  }
+  install_dos(nullptr);
+  EXPECT_EQ(window_for(2), 128u);
+  EXPECT_EQ(window_for(16), 4096u);
+}
+
+}  // namespace
+}  // namespace pwk
