@@ -393,11 +393,22 @@ uint32_t FakeDos::read_block(int handle, uint8_t* destination, uint32_t count) {
 }
 
 uint32_t FakeDos::read_handle(int handle, uint8_t* destination, uint32_t count, uint16_t& error) {
-  const std::lock_guard<std::mutex> lock(files_mutex_);
+  std::unique_lock<std::mutex> lock(files_mutex_);
   auto it = open_.find(handle);
   if (it == open_.end()) {
     error = kErrorInvalidHandle;
     return 0;
+  }
+  if (read_hook_) {
+    const std::string path = it->second.path;
+    lock.unlock();
+    read_hook_(path);
+    lock.lock();
+    it = open_.find(handle);
+    if (it == open_.end()) {
+      error = kErrorInvalidHandle;
+      return 0;
+    }
   }
   OpenFile& file = it->second;
   if (++file.reads == file.node->failing_read) {

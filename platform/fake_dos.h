@@ -73,6 +73,9 @@ class FakeDos : public DosServices {
   void entry_delivered(const std::string& path) {
     if (entry_hook_) entry_hook_(path);
   }
+  // Runs `hook` before each read of a file, with the file's full DOS path, in the thread that
+  // reads it: a test can hold a reading thread there. Set before the search starts.
+  void on_read(std::function<void(const std::string& path)> hook) { read_hook_ = std::move(hook); }
   // The Ctrl-Break flag as the program finds it, without counting as a set_ctrl_break call.
   void set_break_flag(bool on) { ctrl_break_ = on; }
 
@@ -184,6 +187,7 @@ class FakeDos : public DosServices {
   std::vector<std::string> change_dir_calls_;
   std::vector<std::string> status_asked_;
   std::function<void(const std::string&)> entry_hook_;
+  std::function<void(const std::string&)> read_hook_;
 };
 
 }  // namespace pwk

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <string_view>
 
 #include "base/run_state.h"
@@ -15,6 +16,8 @@ constexpr int kMostThreads = 64;
 constexpr uint64_t kFilesPerWaking = 8;
 constexpr uint64_t kOutcomesPerWaking = 16;
 constexpr int kLooksBeforeSleeping = 256;
+// How long the walk waits for a file before it looks at the keyboard and the screen again.
+constexpr std::chrono::milliseconds kLookAgainAfter{10};
 
 // A moment's wait of a thread that looks for work again, without a call to the kernel.
 inline void relax() {
@@ -107,19 +110,35 @@ void ReadAhead::wake_readers(bool all) {
   }
 }
 
-ReadAhead::Outcome ReadAhead::take_oldest() {
+bool ReadAhead::oldest_read() const {
+  return !threads_.empty() && slots_[taken_ % slots_.size()].done.load(std::memory_order_acquire);
+}
+
+std::optional<ReadAhead::Outcome> ReadAhead::take_oldest(
+    const std::function<bool()>& keep_waiting) {
   Slot& slot = slots_[taken_ % slots_.size()];
   if (threads_.empty()) {
     slot.scan = scan(*slot.file, run_state.scan_buffer);
   } else if (!slot.done.load(std::memory_order_acquire)) {
     wake_readers(true);
     // Woken once the oldest file and a few more are read: the walk then takes a run of
-    // outcomes at once, rather than waking for each.
+    // outcomes at once, rather than waking for each. Behind a long file, the oldest is taken
+    // as soon as the walk looks again.
     const uint64_t target = taken_ + std::min<uint64_t>(kOutcomesPerWaking, pushed_ - taken_);
     std::unique_lock<std::mutex> lock(mutex_);
     wake_at_.store(target);
     walk_waiting_.store(true);
-    done_.wait(lock, [&] { return slot.done.load() && files_read_.load() >= target; });
+    while (!done_.wait_for(lock, kLookAgainAfter, [&] {
+      return slot.done.load() && files_read_.load() >= target;
+    }) && !slot.done.load()) {
+      lock.unlock();
+      const bool waiting = keep_waiting();
+      lock.lock();
+      if (!waiting) {
+        walk_waiting_.store(false);
+        return std::nullopt;
+      }
+    }
     walk_waiting_.store(false);
   }
   ++taken_;

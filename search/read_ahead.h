@@ -7,8 +7,10 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +49,11 @@ class ReadAhead {
   // Queues `file`, with its directory and name; the threads start with the first.
   void push(std::unique_ptr<QueuedFile> file, std::shared_ptr<const std::string> directory,
             std::string name);
-  // The oldest file's outcome, once it has been read.
-  Outcome take_oldest();
+  // Whether the oldest file has been read, so that taking it does not wait.
+  bool oldest_read() const;
+  // The oldest file's outcome, once it has been read. While the walk waits for it,
+  // `keep_waiting` is asked every few milliseconds; once it answers false, nothing is taken.
+  std::optional<Outcome> take_oldest(const std::function<bool()>& keep_waiting);
 
  private:
   // Each on cache lines of its own: the walk and a thread take turns with a slot, and two

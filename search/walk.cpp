@@ -1,6 +1,8 @@
 // The search: set-up, the directory walks with their file tests, and the hits sent to the sink.
 #include "search/walk.h"
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,9 +204,16 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
   }
 
   ReadAhead ahead(threads, window_for(threads), keyword);
+  // While a reading thread still reads the file whose outcome is next, what waits to be shown
+  // goes out, and a CTRL-C ends the search there, as it would have during that file's scan.
+  const std::function<bool()> keep_waiting = [] {
+    run_state.sink->flush_when_due();
+    return !ctrl_c_typed();
+  };
   bool ended_by_user = false;
   auto take_oldest = [&] {
-    ended_by_user = take_outcome(ahead.take_oldest()) == Verdict::kEndedByUser;
+    const std::optional<ReadAhead::Outcome> outcome = ahead.take_oldest(keep_waiting);
+    ended_by_user = !outcome || take_outcome(*outcome) == Verdict::kEndedByUser;
     return !ended_by_user;
   };
   Walk walk(directory);
@@ -226,8 +235,14 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
         return Verdict::kDropped;
       });
   if (ended_by_user) return SearchEnd::kEndedByUser;
-  // The walk went to its end, or a CTRL-C at an entry ended it: the files queued before that
-  // point are taken, in order, all the same.
+  if (walked == SearchEnd::kEndedByUser) {
+    // A CTRL-C at an entry: the files queued before it that are read already are taken, in
+    // order; the search ends at the first still being read, as if its scan had seen the CTRL-C.
+    while (!ahead.empty() && ahead.oldest_read()) {
+      if (!take_oldest()) break;
+    }
+    return walked;
+  }
   while (!ahead.empty()) {
     if (!take_oldest()) return SearchEnd::kEndedByUser;
   }

@@ -17,6 +17,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// ThreadSanitizer slows every memory access of the scan several times over: its build gives
+// children longer.
+#ifdef PWK_SLOW_MEMORY_ACCESS
+constexpr int kDeadlineScale = 4;
+#else
+constexpr int kDeadlineScale = 1;
+#endif
+
 void become_child(const ChildOptions& options, int out_fd, int err_fd) {
   setpgid(0, 0);
   int null_fd = open("/dev/null", O_RDONLY);
@@ -77,7 +85,8 @@ ChildOutcome run_child(const std::function<void()>& in_child, const ChildOptions
     return outcome;
   }
   setpgid(child, child);
-  bool finished = drain(out_pipe[0], err_pipe[0], Clock::now() + options.deadline, outcome);
+  bool finished =
+      drain(out_pipe[0], err_pipe[0], Clock::now() + kDeadlineScale * options.deadline, outcome);
   close(out_pipe[0]);
   close(err_pipe[0]);
   if (!finished) {

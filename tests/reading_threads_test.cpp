@@ -4,10 +4,12 @@
 // runs under ThreadSanitizer).
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,8 @@
 
 namespace pwk {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr std::size_t kBlock = 32768;
 
@@ -145,7 +149,7 @@ TEST(ReadingThreads, TheHandOffHoldsUnderStress) {
     FoundEntry entry;
     std::vector<std::string> taken;
     auto take = [&] {
-      const ReadAhead::Outcome outcome = ahead.take_oldest();
+      const ReadAhead::Outcome outcome = ahead.take_oldest([] { return true; }).value();
       const int number = std::stoi(outcome.name.substr(1)) - 10000;
       EXPECT_EQ(outcome.scan.holds, number % 7 == 0) << outcome.name;
       taken.push_back(outcome.name);
@@ -164,6 +168,79 @@ TEST(ReadingThreads, TheHandOffHoldsUnderStress) {
     }
   }
   install_dos(nullptr);
+}
+
+// The text of the results window's row `row` (1 to 11), blanks at its end taken off.
+std::string result_row(const ScreenImage& screen, int row) {
+  std::string text = screen_text_at(screen, 8, 9 + row, 66);
+  return text.erase(text.find_last_not_of(' ') + 1);
+}
+
+// A reading thread held in the middle of a long file: the walk, waiting for that file's outcome,
+// still sends the hit before it to the screen, and a CTRL-C typed then ends the search without
+// waiting for the file.
+TEST(ReadingThreads, TheWalkWaitingForALongFileShowsWhatCameBeforeAndHearsCtrlC) {
+  FakeDos dos;
+  dos.add_file("C:\\A.TXT", "cash");
+  dos.add_file("C:\\B.DAT", std::string(2 * kBlock, 'x') + "cash");
+  dos.add_file("C:\\C.TXT", "cash");
+  dos.set_params("*.* /cash");
+  dos.set_env("PWK_THREADS", "2");
+  dos.set_processors(16);
+  std::mutex mutex;
+  std::condition_variable released;
+  bool held = false, release = false;
+  dos.on_read([&](const std::string& path) {
+    if (path != "C:\\B.DAT") return;
+    std::unique_lock<std::mutex> lock(mutex);
+    held = true;
+    released.wait_for(lock, 10s, [&] { return release; });
+  });
+  // Types CTRL-C once the thread is held and the hit before it is on the screen.
+  class TypingConsole : public HeadlessConsole {
+   public:
+    std::function<bool()> ready;
+    std::function<void()> heard;
+    bool typed = false, ctrl_c_heard = false, later_file_shown = false;
+    ScreenImage while_held;
+    void present(const ScreenImage& screen) override {
+      for (int row = 0; row < 25; ++row) {
+        const std::string text = screen_text_at(screen, 0, row, 80);
+        if (text.find("B.DAT") != std::string::npos || text.find("C.TXT") != std::string::npos)
+          later_file_shown = true;
+      }
+      HeadlessConsole::present(screen);
+    }
+    bool take_ctrl_c() override {
+      if (!typed && ready()) {
+        while_held = last_presented();
+        type_now(3);
+        typed = true;
+      }
+      const bool taken = HeadlessConsole::take_ctrl_c();
+      if (taken) {
+        ctrl_c_heard = true;
+        heard();
+      }
+      return taken;
+    }
+  } console;
+  console.ready = [&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    return held && result_row(console.last_presented(), 1) == "C:\\A.TXT";
+  };
+  console.heard = [&] {
+    const std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+    released.notify_all();
+  };
+  console.no_key_yet();
+  console.press("  ");
+  run_program(console, dos);
+  ASSERT_TRUE(console.ctrl_c_heard) << "the walk did not look at the keyboard while it waited";
+  EXPECT_EQ(result_row(console.while_held, 2), "");
+  EXPECT_FALSE(console.later_file_shown);
+  EXPECT_TRUE(dos.open_files().empty());
 }
 
 // The program on a real tree: byte for byte the same plain output, messages and status with

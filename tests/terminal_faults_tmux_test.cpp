@@ -79,11 +79,13 @@ class Workspace {
   TmuxOptions options() const {
     TmuxOptions options;
     options.environment.push_back("PWK_DRIVE_T=" + tree().string());
-    // In the sanitized build the sanitizer would catch SIGSEGV after pwk's own handler has put
+    // In the sanitized builds the sanitizer would catch SIGSEGV after pwk's own handler has put
     // the terminal back, and end with its own code; here pwk's handling alone is under test.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") +
-                                  ":handle_segv=0");
+    for (const char* sanitizer : {"ASAN_OPTIONS", "TSAN_OPTIONS"}) {
+      const char* set = std::getenv(sanitizer);
+      options.environment.push_back(std::string(sanitizer) + "=" + (set ? set : "") +
+                                    ":handle_segv=0");
+    }
     return options;
   }
 
