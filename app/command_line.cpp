@@ -29,6 +29,13 @@ void apply_keyword_rule(BoundedString<16>& keyword) {
   }
 }
 
+// In a file pattern a "/" separates the folders as a "\" does, as DOS takes it in paths.
+void take_slashes_as_separators(BoundedString<255>& file_spec) {
+  for (std::size_t i = 0; i < file_spec.size(); ++i) {
+    if (file_spec[i] == '/') file_spec[i] = '\\';
+  }
+}
+
 BoundedString<2> start_drive() {
   return BoundedString<2>(run_state.start_dir.view().substr(0, 2));
 }
@@ -61,6 +68,7 @@ SearchEnd read_command_line() {
 }
 
 void select_drive(BoundedString<255>& file_spec, bool with_keyword) {
+  take_slashes_as_separators(file_spec);
   const std::size_t colon = file_spec.view().find(':');
   if (colon != std::string_view::npos) {
     // With nothing before the colon the drive is "::", which names no drive and so is

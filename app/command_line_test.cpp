@@ -69,6 +69,12 @@ TEST(CommandLine, ParameterListsGiveTheirDrivePatternAndKeyword) {
            {"*.TXT //X", "C:", "\\*.TXT", "\"/X\""},
            {"*.TXT /CASH MORE", "C:", "\\*.TXT", "\"CASH\""},
            {"*.TXT " + twenty, "C:", "\\*.TXT", "\"ABCDEFGHIJKLMNO\""},
+           // A "/" in the file pattern separates folders as a "\" does; in the keyword it stays.
+           {"C:/DOCS/*.TXT", "C:", "\\DOCS\\*.TXT", "\"\""},
+           {"DOCS/*.TXT", "C:", "\\DOCS\\*.TXT", "\"\""},
+           {"d:/*.txt", "d:", "\\*.txt", "\"\""},
+           {"/DOCS/*.TXT /CASH", "C:", "\\DOCS\\*.TXT", "\"CASH\""},
+           {"DOCS\\SUB/ //X/Y", "C:", "\\DOCS\\SUB\\", "\"/X/Y\""},
        }) {
     SCOPED_TRACE(c.params);
     Outcome o = run_with(c.params);
@@ -91,6 +97,7 @@ TEST(CommandLine, MalformedParametersEndOnTheirDialogs) {
            {"*.TXT CASH", "slash before the key word or similarly"},
            {"Q:X", "I find accessing drive Q: to be an"},
            {":AB", "I find accessing drive :: to be an"},
+           {"D:/", "You failed to specify a file mask or similarly"},
        }) {
     SCOPED_TRACE(c.params);
     Outcome o = run_with(c.params);

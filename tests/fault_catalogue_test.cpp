@@ -344,6 +344,10 @@ TEST(FaultCatalogue, MalformedCommandLinesAreRefusedWithTheirMessage) {
            {{"T:" + printable}, 1, "", {}},
            {{"T:*.*", "/" + printable}, 1, "", {}},
            {many_parameters, 0, "", {"A.TXT"}},
+           // A "/" in the pattern is a "\".
+           {{"T:/"}, 2, bad_mask, {}},
+           {{"T:/A.TXT"}, 0, "", {"A.TXT"}},
+           {{"T:" + std::string(5000, '/') + "*.*"}, 0, "", {"A.TXT"}},
        }) {
     SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args[0].substr(0, 40));
     Tree tree;

@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/headless_console.h"
 #include "platform/host_dos.h"
+#include "tests/bounded_child.h"
 
 namespace pwk {
 namespace {
@@ -57,6 +58,8 @@ ShellRun run_shell(const std::string& shell_command) {
 std::string pwk(const fs::path& tree, const std::string& arguments) {
   return "PWK_DRIVE_K=" + tree.string() + " " + PWK_BINARY + " " + arguments;
 }
+
+using Lines = std::vector<std::string>;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -156,6 +159,17 @@ TEST_F(PlainOutput, RefusalsAndOutcomesHaveTheirStatusAndMessage) {
   EXPECT_EQ(not_ready.err,
             "pwk: Media not ready. The drive specified was not ready to be read. Please check the "
             "drive and rerun PWK.\n");
+}
+
+TEST_F(PlainOutput, ForwardSlashesSeparateTheFoldersOfThePattern) {
+  const Lines env{"PWK_DRIVE_K=" + tree_.string()};
+  const std::string t = tree_.string();
+  ChildOutcome slashes = run_pwk({"K:/sub/*.TXT"}, env);
+  EXPECT_EQ(slashes.out,
+            t + "/sub/.hidden.txt\n" + t + "/sub/b.txt\n" + t + "/sub/deep/NOTE.TXT\n");
+  EXPECT_EQ(slashes.out, run_pwk({"K:\\sub\\*.TXT"}, env).out);
+  // Given with a keyword, the pattern may begin with one.
+  EXPECT_EQ(run_pwk({"/sub/deep/*.*", "/cash"}, env).out, t + "/sub/deep/NOTE.TXT\n");
 }
 
 TEST_F(PlainOutput, AClosedPipeEndsTheRunQuietly) {
