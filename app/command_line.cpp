@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/options.h"
 #include "base/run_state.h"
 #include "platform/dos.h"
 #include "search/walk.h"
@@ -43,20 +44,20 @@ BoundedString<2> start_drive() {
 }  // namespace
 
 SearchEnd read_command_line() {
-  BoundedString<255> file_spec(param_text(1));
+  BoundedString<255> file_spec(parameter_text(1));
   BoundedString<16> keyword;
   const bool keyword_first = !file_spec.empty() && file_spec[0] == '/';
-  if (param_count() == 1 && !keyword_first) {
+  if (parameter_count() == 1 && !keyword_first) {
     select_drive(file_spec, false);
-  } else if (param_count() == 1) {
+  } else if (parameter_count() == 1) {
     file_spec.assign("\\*.*");
     run_state.drive_spec = start_drive();
-    keyword.assign(param_text(1));
+    keyword.assign(parameter_text(1));
     keyword.erase(0, 1);
     apply_keyword_rule(keyword);
     draw_main_screen();
   } else {
-    keyword.assign(param_text(2));
+    keyword.assign(parameter_text(2));
     if (keyword.empty() || keyword[0] != '/') show_missing_slash();
     keyword.erase(0, 1);
     apply_keyword_rule(keyword);

@@ -161,6 +161,68 @@ TEST_F(PlainOutput, RefusalsAndOutcomesHaveTheirStatusAndMessage) {
             "drive and rerun PWK.\n");
 }
 
+TEST_F(PlainOutput, HelpAndVersionAnswerOnStandardOutput) {
+  const Lines env{"PWK_DRIVE_K=" + tree_.string()};
+  const std::string usage = run_pwk({}, env).err;
+  ASSERT_NE(usage.find("You forgot the command line parameters!"), std::string::npos);
+  struct Case {
+    std::string option, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--help", usage}, {"-h", usage}, {"--version", "pwk 2.3\n"}, {"-V", "pwk 2.3\n"}}) {
+    SCOPED_TRACE(c.option);
+    ChildOutcome run = run_pwk({c.option}, env);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+  }
+  // Not alone, after "--", or written with a backslash, they are file patterns.
+  write("x--help.txt", "cash");
+  const std::string hit = tree_.string() + "/x--help.txt\n";
+  for (const Lines& args :
+       std::vector<Lines>{{"--", "--help"}, {"\\--help"}, {"--help", "/cash"}}) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    ChildOutcome run = run_pwk(args, env);
+    EXPECT_EQ(run.exit_code, 0) << describe(run);
+    EXPECT_EQ(run.out, hit);
+  }
+}
+
+TEST(PlainOutputOfHelp, AnAnswerThatCannotBeWrittenIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to refuse the text";
+  ShellRun full = run_shell(std::string(PWK_BINARY) + " --help >/dev/full");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "pwk: cannot write to standard output: No space left on device\n");
+}
+
+TEST_F(PlainOutput, MinusZeroEndsEveryPathWithANul) {
+  write("new\nline.TXT", "cash");
+  write("a-0.txt", "cash");
+  const Lines env{"PWK_DRIVE_K=" + tree_.string()};
+  const std::string t = tree_.string();
+  std::string nul_ended;
+  for (const char* name : {"/A.TXT", "/a-0.txt", "/new\nline.TXT", "/sub/.hidden.txt", "/sub/b.txt",
+                           "/sub/deep/NOTE.TXT", "/z/LAST.TXT"})
+    nul_ended += t + name + '\0';
+  for (const Lines& args :
+       std::vector<Lines>{{"-0", "K:*.TXT"}, {"--print0", "K:*.TXT"}, {"-0", "--", "K:*.TXT"}}) {
+    SCOPED_TRACE(args[0]);
+    ChildOutcome run = run_pwk(args, env);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, nul_ended);
+    EXPECT_EQ(run.err, "");
+  }
+  // After "--" a "-0" is the file pattern; after the pattern it is the keyword parameter.
+  ChildOutcome pattern = run_pwk({"--", "-0"}, env);
+  EXPECT_EQ(pattern.out, t + "/a-0.txt\n");
+  ChildOutcome late = run_pwk({"K:*.TXT", "-0"}, env);
+  EXPECT_EQ(late.exit_code, 2);
+  EXPECT_EQ(late.err.rfind("pwk: Again?", 0), 0u) << late.err;
+  ChildOutcome alone = run_pwk({"-0"}, env);
+  EXPECT_EQ(alone.exit_code, 2);
+  EXPECT_EQ(alone.err, run_pwk({}, env).err);
+}
+
 TEST_F(PlainOutput, ForwardSlashesSeparateTheFoldersOfThePattern) {
   const Lines env{"PWK_DRIVE_K=" + tree_.string()};
   const std::string t = tree_.string();
