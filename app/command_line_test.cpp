@@ -115,6 +115,8 @@ TEST(CommandLine, MalformedParametersEndOnTheirDialogs) {
     Outcome o = run_with(c.params);
     EXPECT_NE(o.screen.find(c.dialog_text), std::string::npos) << o.screen;
     EXPECT_EQ(o.screen.find("Filename  ="), std::string::npos);
+    // What the host would say of the drive is for plain output only.
+    EXPECT_EQ(o.screen.find("test DOS"), std::string::npos);
   }
 }
 

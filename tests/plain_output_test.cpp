@@ -158,7 +158,53 @@ TEST_F(PlainOutput, RefusalsAndOutcomesHaveTheirStatusAndMessage) {
   EXPECT_EQ(not_ready.status, 2);
   EXPECT_EQ(not_ready.err,
             "pwk: Media not ready. The drive specified was not ready to be read. Please check the "
-            "drive and rerun PWK.\n");
+            "drive and rerun PWK. The folder /nonexistent/pwk that drive Q: stands for is "
+            "missing.\n");
+}
+
+TEST_F(PlainOutput, ARefusedDriveSaysWhatIsWrongOnThisHost) {
+  const std::string t = tree_.string();
+  // Root opens any folder, so the runs are an unprivileged user's, who may enter the tree but
+  // not the locked folder.
+  fs::permissions(tree_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directory(tree_ / "locked");
+  fs::permissions(tree_ / "locked", fs::perms::none);
+  const std::string unreachable =
+      "pwk: I find accessing drive Q: to be an insurmountable task.  Please check your typing and "
+      "system configuration. ";
+  const std::string not_ready =
+      "pwk: Media not ready. The drive specified was not ready to be read. Please check the drive "
+      "and rerun PWK. The folder ";
+  struct Case {
+    Lines env;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{},
+            unreachable + "Set PWK_DRIVE_Q to the folder that drive Q: stands for, and "
+                          "PWK_DRIVE_C=/ to keep C: as /."},
+           {{"PWK_DRIVE_K=" + t},
+            unreachable + "Set PWK_DRIVE_Q to the folder that drive Q: stands for."},
+           {{"PWK_DRIVE_Q="},
+            unreachable + "PWK_DRIVE_Q is empty: set it to the folder that drive Q: stands for."},
+           {{"PWK_DRIVE_Q=" + t + "/gone"},
+            not_ready + t + "/gone that drive Q: stands for is missing."},
+           {{"PWK_DRIVE_Q=" + t + "/A.TXT"},
+            not_ready + t + "/A.TXT that drive Q: stands for cannot be opened: Not a directory."},
+           {{"PWK_DRIVE_Q=" + t + "/locked"},
+            not_ready + t +
+                "/locked that drive Q: stands for cannot be opened: Permission denied."},
+       }) {
+    SCOPED_TRACE(c.err);
+    ChildOptions options;
+    options.unprivileged = true;
+    ChildOutcome run = run_pwk({"Q:X"}, c.env, options);
+    EXPECT_EQ(run.exit_code, 2) << describe(run);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err + "\n");
+  }
+  fs::permissions(tree_ / "locked", fs::perms::owner_all);
 }
 
 TEST_F(PlainOutput, HelpAndVersionAnswerOnStandardOutput) {
