@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/options.h"
 #include "base/run_state.h"
 #include "platform/dos.h"
 #include "search/walk.h"
@@ -29,6 +30,13 @@ void apply_keyword_rule(BoundedString<16>& keyword) {
   }
 }
 
+// In a file pattern a "/" separates the folders as a "\" does, as DOS takes it in paths.
+void take_slashes_as_separators(BoundedString<255>& file_spec) {
+  for (std::size_t i = 0; i < file_spec.size(); ++i) {
+    if (file_spec[i] == '/') file_spec[i] = '\\';
+  }
+}
+
 BoundedString<2> start_drive() {
   return BoundedString<2>(run_state.start_dir.view().substr(0, 2));
 }
@@ -36,20 +44,20 @@ BoundedString<2> start_drive() {
 }  // namespace
 
 SearchEnd read_command_line() {
-  BoundedString<255> file_spec(param_text(1));
+  BoundedString<255> file_spec(parameter_text(1));
   BoundedString<16> keyword;
   const bool keyword_first = !file_spec.empty() && file_spec[0] == '/';
-  if (param_count() == 1 && !keyword_first) {
+  if (parameter_count() == 1 && !keyword_first) {
     select_drive(file_spec, false);
-  } else if (param_count() == 1) {
+  } else if (parameter_count() == 1) {
     file_spec.assign("\\*.*");
     run_state.drive_spec = start_drive();
-    keyword.assign(param_text(1));
+    keyword.assign(parameter_text(1));
     keyword.erase(0, 1);
     apply_keyword_rule(keyword);
     draw_main_screen();
   } else {
-    keyword.assign(param_text(2));
+    keyword.assign(parameter_text(2));
     if (keyword.empty() || keyword[0] != '/') show_missing_slash();
     keyword.erase(0, 1);
     apply_keyword_rule(keyword);
@@ -61,6 +69,7 @@ SearchEnd read_command_line() {
 }
 
 void select_drive(BoundedString<255>& file_spec, bool with_keyword) {
+  take_slashes_as_separators(file_spec);
   const std::size_t colon = file_spec.view().find(':');
   if (colon != std::string_view::npos) {
     // With nothing before the colon the drive is "::", which names no drive and so is

@@ -35,7 +35,7 @@ Outcome run_with(std::string_view params, std::string_view typed = "") {
   HeadlessConsole console;
   FakeDos dos;
   dos.add_dir("C:\\WORK");
-  dos.add_dir("C:\\DOCS");
+  dos.add_file("C:\\DOCS\\A.TXT");
   dos.add_drive('D');
   dos.add_drive('E');
   dos.set_start_dir("C:\\WORK");
@@ -69,6 +69,21 @@ TEST(CommandLine, ParameterListsGiveTheirDrivePatternAndKeyword) {
            {"*.TXT //X", "C:", "\\*.TXT", "\"/X\""},
            {"*.TXT /CASH MORE", "C:", "\\*.TXT", "\"CASH\""},
            {"*.TXT " + twenty, "C:", "\\*.TXT", "\"ABCDEFGHIJKLMNO\""},
+           // A "/" in the file pattern separates folders as a "\" does; in the keyword it stays.
+           {"C:/DOCS/*.TXT", "C:", "\\DOCS\\*.TXT", "\"\""},
+           {"DOCS/*.TXT", "C:", "\\DOCS\\*.TXT", "\"\""},
+           {"d:/*.txt", "d:", "\\*.txt", "\"\""},
+           {"/DOCS/*.TXT /CASH", "C:", "\\DOCS\\*.TXT", "\"CASH\""},
+           {"DOCS\\SUB/ //X/Y", "C:", "\\DOCS\\SUB\\", "\"/X/Y\""},
+           // The host's options come first; the DOS parameters after them are read as ever.
+           {"-0 *.TXT", "C:", "\\*.TXT", "\"\""},
+           {"--print0 -0 E:L*.DOC /CASH", "E:", "\\L*.DOC", "\"CASH\""},
+           {"-0 /CASH", "C:", "\\*.*", "\"CASH\""},
+           {"-- -0", "C:", "\\-0", "\"\""},
+           {"-0 -- -- /CASH", "C:", "\\--", "\"CASH\""},
+           {"\\-h", "C:", "\\-h", "\"\""},
+           {"-x", "C:", "\\-x", "\"\""},
+           {"--help /CASH", "C:", "\\--help", "\"CASH\""},
        }) {
     SCOPED_TRACE(c.params);
     Outcome o = run_with(c.params);
@@ -91,12 +106,25 @@ TEST(CommandLine, MalformedParametersEndOnTheirDialogs) {
            {"*.TXT CASH", "slash before the key word or similarly"},
            {"Q:X", "I find accessing drive Q: to be an"},
            {":AB", "I find accessing drive :: to be an"},
+           {"D:/", "You failed to specify a file mask or similarly"},
+           {"-0", "You forgot the command line parameters!"},
+           {"--", "You forgot the command line parameters!"},
+           {"*.TXT -0", "slash before the key word or similarly"},
        }) {
     SCOPED_TRACE(c.params);
     Outcome o = run_with(c.params);
     EXPECT_NE(o.screen.find(c.dialog_text), std::string::npos) << o.screen;
     EXPECT_EQ(o.screen.find("Filename  ="), std::string::npos);
+    // What the host would say of the drive is for plain output only.
+    EXPECT_EQ(o.screen.find("test DOS"), std::string::npos);
   }
+}
+
+TEST(CommandLine, NulEndedPathsChangeNothingOnTheScreen) {
+  const Outcome plain = run_with("*.TXT"), with_nul = run_with("-0 *.TXT");
+  EXPECT_NE(plain.screen.find("C:\\DOCS\\A.TXT"), std::string::npos) << plain.screen;
+  EXPECT_EQ(with_nul.screen, plain.screen);
+  EXPECT_EQ(run_with("--print0 *.TXT").screen, plain.screen);
 }
 
 TEST(CommandLine, TwoSlashesAskForTheKeywordBeforeTheDriveCheck) {

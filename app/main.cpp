@@ -1,8 +1,9 @@
 // pwk: starts the program on this machine's terminal and file system, or with plain output
-// when standard output is not a terminal.
+// when standard output is not a terminal; answers --help and --version without either.
 #include <cstdio>
 #include <string>
 
+#include "app/options.h"
 #include "app/plain_output.h"
 #include "app/program.h"
 #include "base/run_state.h"
@@ -42,5 +43,8 @@ int run_on_terminal(pwk::DosServices& dos) {
 int main(int argc, char** argv) {
   pwk::hold_standard_descriptors();
   std::unique_ptr<pwk::DosServices> dos = pwk::open_host_dos(argc, argv, environ);
+  pwk::install_dos(dos.get());
+  const pwk::InformationRequest request = pwk::information_request();
+  if (request != pwk::InformationRequest::kNone) return pwk::answer_information_request(request);
   return pwk::standard_output_is_terminal() ? run_on_terminal(*dos) : pwk::run_plain(*dos);
 }

@@ -38,7 +38,7 @@ int run_plain(DosServices& dos) {
 
 bool PlainSink::file_found(const ReportedFile& file) {
   line_.assign(file.host_path);
-  line_ += '\n';
+  line_ += run_state.nul_after_path ? '\0' : '\n';
   take_output_state(write_standard_output(line_));
   return true;
 }

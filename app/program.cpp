@@ -2,6 +2,7 @@
 #include "app/program.h"
 
 #include "app/command_line.h"
+#include "app/options.h"
 #include "base/run_state.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -29,7 +30,8 @@ void start_up() {
   set_background(kBlack);
   clear_window();
   run_state.saved_break = get_ctrl_break();
-  if (param_count() == 0) show_usage();
+  read_options();
+  if (parameter_count() == 0) show_usage();
   set_break_check(false);
   set_ctrl_break(false);
   set_cursor_shape(1);

@@ -28,6 +28,8 @@ constexpr uint32_t kScanBufferSize = kPage + kBlockSize;
 struct RunState {
   // Run control.
   bool saved_break = false;        // the DOS Ctrl-Break checking flag as found at start-up
+  int options_taken = 0;           // leading parameters that were the host's options
+  bool nul_after_path = false;     // plain output ends each path with NUL, not a newline
   BoundedString<255> start_dir;    // default drive and its directory at start-up, e.g. C:\WORK
   BoundedString<2> drive_spec;     // the search drive as typed, e.g. D:
   uint8_t file_open_mode = 0;      // 40h (read, deny none) from DOS 3 on, else 00h

@@ -30,6 +30,9 @@ int64_t disk_free(uint8_t drive) {
 int64_t disk_size(uint8_t drive) {
   return dos_services->disk_size(drive);
 }
+std::string drive_fault(char letter) {
+  return dos_services->drive_fault(letter);
+}
 
 uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) {
   return dos_services->find_first(path, attributes, entry);

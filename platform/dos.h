@@ -87,6 +87,9 @@ class DriveServices {
   virtual bool set_dir_on_drive(std::string_view path) = 0;
   virtual int64_t disk_free(uint8_t drive) = 0;
   virtual int64_t disk_size(uint8_t drive) = 0;
+  // Why the drive named by `letter` cannot be reached or read, as a sentence in the host's own
+  // terms (the setting that maps it, the folder it stands for); empty when nothing is wrong.
+  virtual std::string drive_fault(char letter) = 0;
 };
 
 // The directory search: a search path's first entry. The next ones, and the searches further
@@ -143,6 +146,7 @@ void change_dir(std::string_view path);
 bool set_dir_on_drive(std::string_view path);
 int64_t disk_free(uint8_t drive);
 int64_t disk_size(uint8_t drive);
+std::string drive_fault(char letter);
 
 uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry);
 // The first entry of the directory that `directory` found last.

@@ -382,6 +382,16 @@ int64_t FakeDos::disk_size(uint8_t drive) {
   return index < 0 ? -1 : drives_[index].size;
 }
 
+std::string FakeDos::drive_fault(char letter) {
+  const int index = raise_letter(letter) - 'A';
+  if (index < 0 || index >= 26 || !drives_[index].root) {
+    return std::string("The test DOS has no drive ") + letter + ":.";
+  }
+  if (!drives_[index].ready)
+    return std::string("Drive ") + letter + ": of the test DOS is not ready.";
+  return "";
+}
+
 uint32_t FakeDos::read_block(int handle, uint8_t* destination, uint32_t count) {
   uint16_t error = 0;
   const uint32_t n = read_handle(handle, destination, count, error);

@@ -105,6 +105,7 @@ class FakeDos : public DosServices {
   bool set_dir_on_drive(std::string_view path) override;
   int64_t disk_free(uint8_t drive) override;
   int64_t disk_size(uint8_t drive) override;
+  std::string drive_fault(char letter) override;
 
   uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override;
 

@@ -103,6 +103,8 @@ class HostDos : public DosServices {
     return static_cast<int64_t>(figures.f_blocks) * static_cast<int64_t>(figures.f_frsize);
   }
 
+  std::string drive_fault(char letter) override { return drives_.fault(letter); }
+
   // --- The directory search.
   uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override {
     entry.search.reset();

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
+#include "base/letters.h"
 #include "platform/beneath_open.h"
 
 namespace pwk {
@@ -106,8 +108,6 @@ bool find_dir_regardless_of_case(int root_fd, const std::string& parent, std::st
 }  // namespace
 
 void HostDrives::load(char** envp, std::string_view cwd) {
-  std::array<bool, 26> named{};
-  bool any = false;
   for (char** variable = envp; variable && *variable; ++variable) {
     std::string_view text = *variable;
     if (!text.starts_with(kDriveVariable) || text.size() < kDriveVariable.size() + 2) continue;
@@ -115,13 +115,10 @@ void HostDrives::load(char** envp, std::string_view cwd) {
     if (letter < 'A' || letter > 'Z' || text[kDriveVariable.size() + 1] != '=') continue;
     std::string_view dir = text.substr(kDriveVariable.size() + 2);
     roots_[letter - 'A'] = dir.empty() ? std::string() : normal_absolute(dir, cwd);
-    named[letter - 'A'] = true;
-    any = true;
+    named_[letter - 'A'] = true;
+    any_named_ = true;
   }
-  if (!any) {
-    roots_[2] = "/";
-    named[2] = true;
-  }
+  if (!any_named_) roots_[2] = "/";
   // Without a mapped directory that holds the working directory, the lowest letter with a
   // directory, else the lowest letter named at all, is current at its root.
   current_drive_ = -1;
@@ -129,7 +126,7 @@ void HostDrives::load(char** envp, std::string_view cwd) {
     if (!roots_[drive].empty()) current_drive_ = drive;
   }
   for (int drive = 0; drive < 26 && current_drive_ < 0; ++drive) {
-    if (named[drive]) current_drive_ = drive;
+    if (named_[drive]) current_drive_ = drive;
   }
   std::size_t deepest = 0;
   for (int drive = 0; drive < 26; ++drive) {
@@ -154,6 +151,7 @@ std::shared_ptr<HostDir> HostDrives::root(int drive) {
   if (roots_[drive].empty()) return nullptr;
   if (!opened_roots_[drive]) {
     const int fd = open(roots_[drive].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) root_errors_[drive] = errno;
     opened_roots_[drive] = std::make_shared<HostDir>(roots_[drive], fd);
   }
   return opened_roots_[drive];
@@ -162,6 +160,24 @@ std::shared_ptr<HostDir> HostDrives::root(int drive) {
 bool HostDrives::ready(int drive) {
   std::shared_ptr<HostDir> dir = root(drive);
   return dir && dir->fd >= 0;
+}
+
+std::string HostDrives::fault(char letter) {
+  const char raised = raise_letter(letter);
+  if (raised < 'A' || raised > 'Z') return "A drive is named by a letter from A to Z.";
+  const int drive = raised - 'A';
+  const std::string variable = std::string(kDriveVariable) + raised;
+  const std::string stands_for = std::string(" that drive ") + raised + ": stands for";
+  if (roots_[drive].empty()) {
+    if (named_[drive]) return variable + " is empty: set it to the folder" + stands_for + ".";
+    // Without any mapping C: is the host's root; once one is set, only the drives set are mapped.
+    const std::string keep_c = any_named_ ? "" : ", and PWK_DRIVE_C=/ to keep C: as /";
+    return "Set " + variable + " to the folder" + stands_for + keep_c + ".";
+  }
+  if (ready(drive)) return "";
+  const std::string folder = "The folder " + roots_[drive] + stands_for;
+  if (root_errors_[drive] == ENOENT) return folder + " is missing.";
+  return folder + " cannot be opened: " + std::strerror(root_errors_[drive]) + ".";
 }
 
 int HostDrives::open_dir(DosPath& path, std::string& host_names, uint16_t& error) {

@@ -34,6 +34,9 @@ class HostDrives {
   std::shared_ptr<HostDir> root(int drive);
   // The mapped directory can be opened.
   bool ready(int drive);
+  // Why the drive named by `letter` cannot be reached or read, as a sentence for the user: the
+  // variable to set, or the mapped directory and why it cannot be opened; empty when it can.
+  std::string fault(char letter);
   // Opens the directory that `path` names beneath its drive's root: each name as written when
   // that is a directory, through links that stay within the drive, or else the first name in
   // byte order that is the same regardless of case and is a directory. The names become the
@@ -43,7 +46,10 @@ class HostDrives {
 
  private:
   std::array<std::string, 26> roots_;
+  std::array<bool, 26> named_{};  // its variable is set, maybe empty
+  bool any_named_ = false;
   std::array<std::shared_ptr<HostDir>, 26> opened_roots_;
+  std::array<int, 26> root_errors_{};  // the errno of a root that cannot be opened
   std::array<DirNames, 26> current_dirs_;
   int current_drive_ = 2;
 };

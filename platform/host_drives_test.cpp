@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace pwk {
 namespace {
@@ -58,6 +62,48 @@ TEST(HostDrives, MappingsAreMadeAbsoluteAndNormal) {
     drives.load(envp, "/work");
     EXPECT_EQ(drives.mapping(3), c.mapping) << c.variable;
   }
+}
+
+TEST(HostDrives, AFaultNamesTheVariableToSetOrTheFolderAndWhy) {
+  char pattern[] = "/tmp/pwk-drives-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern, file = folder + "/file";
+  std::ofstream(file) << "x";
+  struct Case {
+    std::vector<std::string> env;
+    char letter;
+    std::string fault;
+  } cases[] = {
+      {{},
+       'd',
+       "Set PWK_DRIVE_D to the folder that drive D: stands for, and PWK_DRIVE_C=/ to keep C: as "
+       "/."},
+      {{}, 'C', ""},
+      {{"PWK_DRIVE_K=" + folder}, 'Q', "Set PWK_DRIVE_Q to the folder that drive Q: stands for."},
+      {{"PWK_DRIVE_K=" + folder}, 'k', ""},
+      {{"PWK_DRIVE_Q="},
+       'Q',
+       "PWK_DRIVE_Q is empty: set it to the folder that drive Q: stands for."},
+      {{"PWK_DRIVE_Q=" + folder + "/gone"},
+       'Q',
+       "The folder " + folder + "/gone that drive Q: stands for is missing."},
+      {{"PWK_DRIVE_Q=" + file},
+       'q',
+       "The folder " + file + " that drive Q: stands for cannot be opened: Not a directory."},
+      {{}, ':', "A drive is named by a letter from A to Z."},
+      {{}, '@', "A drive is named by a letter from A to Z."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    std::vector<std::string> env = c.env;
+    std::vector<char*> pointers;
+    for (std::string& text : env) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    HostDrives drives;
+    drives.load(pointers.data(), "/");
+    EXPECT_EQ(drives.fault(c.letter), c.fault);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DosError, HostErrorsMapToExtendedErrors) {

@@ -344,6 +344,16 @@ TEST(FaultCatalogue, MalformedCommandLinesAreRefusedWithTheirMessage) {
            {{"T:" + printable}, 1, "", {}},
            {{"T:*.*", "/" + printable}, 1, "", {}},
            {many_parameters, 0, "", {"A.TXT"}},
+           // The host's options: none of them is a DOS parameter, and they come first.
+           {{"-0"}, 2, usage, {}},
+           {{"--"}, 2, usage, {}},
+           {{"-0", "--print0", "--", ""}, 2, usage, {}},
+           {{"T:*.TXT", "-0"}, 2, "pwk: Again?  How many times", {}},
+           {{"-h", "-V"}, 2, "pwk: Again?  How many times", {}},
+           // A "/" in the pattern is a "\".
+           {{"T:/"}, 2, bad_mask, {}},
+           {{"T:/A.TXT"}, 0, "", {"A.TXT"}},
+           {{"T:" + std::string(5000, '/') + "*.*"}, 0, "", {"A.TXT"}},
        }) {
     SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args[0].substr(0, 40));
     Tree tree;

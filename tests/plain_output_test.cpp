@@ -19,6 +19,7 @@
 #include "platform/console.h"
 #include "platform/headless_console.h"
 #include "platform/host_dos.h"
+#include "tests/bounded_child.h"
 
 namespace pwk {
 namespace {
@@ -57,6 +58,8 @@ ShellRun run_shell(const std::string& shell_command) {
 std::string pwk(const fs::path& tree, const std::string& arguments) {
   return "PWK_DRIVE_K=" + tree.string() + " " + PWK_BINARY + " " + arguments;
 }
+
+using Lines = std::vector<std::string>;
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -155,7 +158,126 @@ TEST_F(PlainOutput, RefusalsAndOutcomesHaveTheirStatusAndMessage) {
   EXPECT_EQ(not_ready.status, 2);
   EXPECT_EQ(not_ready.err,
             "pwk: Media not ready. The drive specified was not ready to be read. Please check the "
-            "drive and rerun PWK.\n");
+            "drive and rerun PWK. The folder /nonexistent/pwk that drive Q: stands for is "
+            "missing.\n");
+}
+
+TEST_F(PlainOutput, ARefusedDriveSaysWhatIsWrongOnThisHost) {
+  const std::string t = tree_.string();
+  // Root opens any folder, so the runs are an unprivileged user's, who may enter the tree but
+  // not the locked folder.
+  fs::permissions(tree_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directory(tree_ / "locked");
+  fs::permissions(tree_ / "locked", fs::perms::none);
+  const std::string unreachable =
+      "pwk: I find accessing drive Q: to be an insurmountable task.  Please check your typing and "
+      "system configuration. ";
+  const std::string not_ready =
+      "pwk: Media not ready. The drive specified was not ready to be read. Please check the drive "
+      "and rerun PWK. The folder ";
+  struct Case {
+    Lines env;
+    std::string err;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{},
+            unreachable + "Set PWK_DRIVE_Q to the folder that drive Q: stands for, and "
+                          "PWK_DRIVE_C=/ to keep C: as /."},
+           {{"PWK_DRIVE_K=" + t},
+            unreachable + "Set PWK_DRIVE_Q to the folder that drive Q: stands for."},
+           {{"PWK_DRIVE_Q="},
+            unreachable + "PWK_DRIVE_Q is empty: set it to the folder that drive Q: stands for."},
+           {{"PWK_DRIVE_Q=" + t + "/gone"},
+            not_ready + t + "/gone that drive Q: stands for is missing."},
+           {{"PWK_DRIVE_Q=" + t + "/A.TXT"},
+            not_ready + t + "/A.TXT that drive Q: stands for cannot be opened: Not a directory."},
+           {{"PWK_DRIVE_Q=" + t + "/locked"},
+            not_ready + t +
+                "/locked that drive Q: stands for cannot be opened: Permission denied."},
+       }) {
+    SCOPED_TRACE(c.err);
+    ChildOptions options;
+    options.unprivileged = true;
+    ChildOutcome run = run_pwk({"Q:X"}, c.env, options);
+    EXPECT_EQ(run.exit_code, 2) << describe(run);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err + "\n");
+  }
+  fs::permissions(tree_ / "locked", fs::perms::owner_all);
+}
+
+TEST_F(PlainOutput, HelpAndVersionAnswerOnStandardOutput) {
+  const Lines env{"PWK_DRIVE_K=" + tree_.string()};
+  const std::string usage = run_pwk({}, env).err;
+  ASSERT_NE(usage.find("You forgot the command line parameters!"), std::string::npos);
+  struct Case {
+    std::string option, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--help", usage}, {"-h", usage}, {"--version", "pwk 2.3\n"}, {"-V", "pwk 2.3\n"}}) {
+    SCOPED_TRACE(c.option);
+    ChildOutcome run = run_pwk({c.option}, env);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+  }
+  // Not alone, after "--", or written with a backslash, they are file patterns.
+  write("x--help.txt", "cash");
+  const std::string hit = tree_.string() + "/x--help.txt\n";
+  for (const Lines& args :
+       std::vector<Lines>{{"--", "--help"}, {"\\--help"}, {"--help", "/cash"}}) {
+    SCOPED_TRACE(args[0] + " " + args.back());
+    ChildOutcome run = run_pwk(args, env);
+    EXPECT_EQ(run.exit_code, 0) << describe(run);
+    EXPECT_EQ(run.out, hit);
+  }
+}
+
+TEST(PlainOutputOfHelp, AnAnswerThatCannotBeWrittenIsAnError) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to refuse the text";
+  ShellRun full = run_shell(std::string(PWK_BINARY) + " --help >/dev/full");
+  EXPECT_EQ(full.status, 2);
+  EXPECT_EQ(full.err, "pwk: cannot write to standard output: No space left on device\n");
+}
+
+TEST_F(PlainOutput, MinusZeroEndsEveryPathWithANul) {
+  write("new\nline.TXT", "cash");
+  write("a-0.txt", "cash");
+  const Lines env{"PWK_DRIVE_K=" + tree_.string()};
+  const std::string t = tree_.string();
+  std::string nul_ended;
+  for (const char* name : {"/A.TXT", "/a-0.txt", "/new\nline.TXT", "/sub/.hidden.txt", "/sub/b.txt",
+                           "/sub/deep/NOTE.TXT", "/z/LAST.TXT"})
+    nul_ended += t + name + '\0';
+  for (const Lines& args :
+       std::vector<Lines>{{"-0", "K:*.TXT"}, {"--print0", "K:*.TXT"}, {"-0", "--", "K:*.TXT"}}) {
+    SCOPED_TRACE(args[0]);
+    ChildOutcome run = run_pwk(args, env);
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(run.out, nul_ended);
+    EXPECT_EQ(run.err, "");
+  }
+  // After "--" a "-0" is the file pattern; after the pattern it is the keyword parameter.
+  ChildOutcome pattern = run_pwk({"--", "-0"}, env);
+  EXPECT_EQ(pattern.out, t + "/a-0.txt\n");
+  ChildOutcome late = run_pwk({"K:*.TXT", "-0"}, env);
+  EXPECT_EQ(late.exit_code, 2);
+  EXPECT_EQ(late.err.rfind("pwk: Again?", 0), 0u) << late.err;
+  ChildOutcome alone = run_pwk({"-0"}, env);
+  EXPECT_EQ(alone.exit_code, 2);
+  EXPECT_EQ(alone.err, run_pwk({}, env).err);
+}
+
+TEST_F(PlainOutput, ForwardSlashesSeparateTheFoldersOfThePattern) {
+  const Lines env{"PWK_DRIVE_K=" + tree_.string()};
+  const std::string t = tree_.string();
+  ChildOutcome slashes = run_pwk({"K:/sub/*.TXT"}, env);
+  EXPECT_EQ(slashes.out,
+            t + "/sub/.hidden.txt\n" + t + "/sub/b.txt\n" + t + "/sub/deep/NOTE.TXT\n");
+  EXPECT_EQ(slashes.out, run_pwk({"K:\\sub\\*.TXT"}, env).out);
+  // Given with a keyword, the pattern may begin with one.
+  EXPECT_EQ(run_pwk({"/sub/deep/*.*", "/cash"}, env).out, t + "/sub/deep/NOTE.TXT\n");
 }
 
 TEST_F(PlainOutput, AClosedPipeEndsTheRunQuietly) {

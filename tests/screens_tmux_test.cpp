@@ -100,6 +100,30 @@ TEST_F(ScreensInTerminal, UsageScreenEndsWithThePromptUnderTheSignOffLine) {
   EXPECT_EQ(screen[22][1].fg, terminal_colour(14));
 }
 
+TEST_F(ScreensInTerminal, HelpAndVersionAreLinesOfTextWithNoScreenDrawn) {
+  struct Case {
+    std::string option, first_line, last_line;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--help", "        You forgot the command line parameters!",
+            "                                  key word CASH on drive E:.)"},
+           {"-V", "pwk 2.3", "pwk 2.3"},
+       }) {
+    SCOPED_TRACE(c.option);
+    auto session = start(c.option);
+    ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+    int last_row = 1;
+    while (last_row < 24 && session->row_text(last_row + 1).rfind("status 0", 0) != 0) ++last_row;
+    EXPECT_EQ(session->row_text(1).substr(0, c.first_line.size()), c.first_line);
+    EXPECT_EQ(session->row_text(last_row).substr(0, c.last_line.size()), c.last_line);
+    // The text stands in the terminal's own colours: nothing of the screen was drawn.
+    int coloured = 0;
+    for (const std::vector<TerminalCell>& row : session->screen())
+      for (const TerminalCell& cell : row) coloured += cell.fg != -1 || cell.bg != -1;
+    EXPECT_EQ(coloured, 0) << session->text();
+  }
+}
+
 TEST_F(ScreensInTerminal, CommandLineDialogsShowTheirTextsAndExitZero) {
   struct Case {
     std::string arguments;

@@ -1,6 +1,8 @@
 // The main screen, the information panel, the usage screen and the dialogs.
 #include "ui/screens.h"
 
+#include <string>
+
 #include "base/letters.h"
 #include "base/run_state.h"
 #include "platform/console.h"
@@ -63,6 +65,19 @@ void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
   if (dialog.beep_after_sign_off) beep();
 }
 
+// A dialog about the search drive; without a screen its text ends with what the host says of
+// the drive.
+void draw_drive_dialog(const Dialog& dialog) {
+  if (!run_state.plain_output) {
+    draw_dialog(dialog);
+    return;
+  }
+  std::string line = dialog_sentences(dialog);
+  const std::string fault = drive_fault(run_state.drive_spec[0]);
+  if (!fault.empty()) line += " " + fault;
+  report_refusal(line);
+}
+
 // The drive number DOS asks for: A is 1, B is 2, and so on, whatever the letter's case.
 uint8_t search_drive_number() {
   return static_cast<uint8_t>(raise_letter(run_state.drive_spec[0]) - 64);
@@ -122,11 +137,11 @@ void show_usage() {
 }
 
 void show_drive_unreachable() {
-  draw_dialog(drive_unreachable_dialog);
+  draw_drive_dialog(drive_unreachable_dialog);
 }
 
 void show_media_not_ready() {
-  draw_dialog(media_not_ready_dialog);
+  draw_drive_dialog(media_not_ready_dialog);
 }
 
 void show_keyword_too_short() {
