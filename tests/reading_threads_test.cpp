@@ -204,8 +204,8 @@ TEST(ReadingThreads, TheWalkWaitingForALongFileShowsWhatCameBeforeAndHearsCtrlC)
     bool typed = false, ctrl_c_heard = false, later_file_shown = false;
     ScreenImage while_held;
     void present(const ScreenImage& screen) override {
-      for (int row = 0; row < 25; ++row) {
-        const std::string text = screen_text_at(screen, 0, row, 80);
+      for (int row = 1; row <= 25; ++row) {
+        const std::string text = screen_row_text(screen, row);
         if (text.find("B.DAT") != std::string::npos || text.find("C.TXT") != std::string::npos)
           later_file_shown = true;
       }
