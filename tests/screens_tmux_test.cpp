@@ -249,8 +249,10 @@ TEST_F(ScreensInTerminal, KeypadEnterEndsTheCriticalFileDialog) {
     ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
     return;
   }
-  // So in the sanitized build, which stops in the directory search that runs out of them.
-  GTEST_SKIP() << "no limit of open files let pwk walk to the file but not open it";
+  // So in the sanitized build: its check of virtual calls takes a descriptor of its own (a pipe)
+  // and fails before the open of the file does.
+  GTEST_SKIP() << "no limit of open files let pwk walk to the file but not open it (in the "
+                  "sanitized build the sanitizer's own checks run out of descriptors first)";
 }
 
 TEST_F(ScreensInTerminal, MaskListsExactlyTheMatchingFilesInOrder) {

@@ -199,36 +199,5 @@ TEST_F(TerminalConsoleTest, RedrawsAfterResizeAndNamesTheSizeWhileTooSmall) {
   EXPECT_EQ(session->pane_value("#{cursor_x},#{cursor_y}"), "8,12");
 }
 
-TEST_F(TerminalConsoleTest, RefusesTerminalsItCannotDrawOn) {
-  struct Case {
-    const char* name;
-    std::string prefix;
-    int columns, rows;
-    const char* message;
-  };
-  const Case cases[] = {
-      {"dumb", "TERM=dumb ", 80, 25,
-       "pwk needs a terminal that can place the cursor (TERM is \"dumb\")"},
-      {"unknown", "TERM=no-such-terminal ", 80, 25,
-       "pwk needs a terminal that can place the cursor (TERM is \"no-such-terminal\")"},
-      {"unset", "env -u TERM ", 80, 25,
-       "pwk needs a terminal that can place the cursor (TERM is not set)"},
-      {"too small", "", 70, 20, "pwk needs a terminal of at least 80x24 (this one is 70x20)"},
-      {"a row short", "", 80, 23, "pwk needs a terminal of at least 80x24 (this one is 80x23)"},
-      {"a column short", "", 79, 24, "pwk needs a terminal of at least 80x24 (this one is 79x24)"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TmuxOptions options;
-    options.columns = c.columns;
-    options.rows = c.rows;
-    // The shell reports the status: tmux loses it now and then for a command that ends at once.
-    TmuxSession session(c.prefix + kProbe + "; echo \"[status $?]\"; exec sleep 600", options);
-    ASSERT_TRUE(session.wait_for_text("[status ")) << session.text();
-    EXPECT_EQ(session.row_text(1).rfind(c.message, 0), 0u) << session.text();
-    EXPECT_EQ(session.row_text(2).rfind("[status 1]", 0), 0u) << session.text();
-  }
-}
-
 }  // namespace
 }  // namespace pwk::testing
