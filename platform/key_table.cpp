@@ -161,10 +161,12 @@ void bind_pc_keys() {
 }
 
 std::optional<PcKey> pc_key_for_function_key(int curses_key) {
-  int entry = curses_key - kFirstKeyCode;
-  if (entry >= 0 && entry < static_cast<int>(std::size(kKeys))) return kKeys[entry].pc;
-  int character = curses_key - kFirstAltCode;
-  if (character > 0 && character < 0x80) return alt_key(static_cast<char>(character));
+  // Compared before they are subtracted: any int may arrive, and the difference must not overflow.
+  if (curses_key >= kFirstKeyCode &&
+      curses_key - kFirstKeyCode < static_cast<int>(std::size(kKeys)))
+    return kKeys[curses_key - kFirstKeyCode].pc;
+  if (curses_key > kFirstAltCode && curses_key - kFirstAltCode < 0x80)
+    return alt_key(static_cast<char>(curses_key - kFirstAltCode));
   return std::nullopt;
 }
 

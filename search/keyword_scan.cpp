@@ -49,13 +49,13 @@ ScanResult file_contains_keyword(const FoundEntry& entry, std::string_view dir_p
   }
   const BlockScan scan = scan_blocks(
       keyword, rs.scan_buffer,
-      [&rs](uint8_t* destination, uint32_t count, uint16_t& error) {
-        const uint32_t n = read_block(rs.scan_file, destination, count);
+      [](uint8_t* destination, uint32_t count, uint16_t& error) {
+        const uint32_t n = read_block(run_state.scan_file, destination, count);
         error = file_status();
         return n;
       },
-      [&rs] {
-        rs.sink->flush_when_due();
+      [] {
+        run_state.sink->flush_when_due();
         return !ctrl_c_between_blocks();
       });
   if (scan.error != 0 && is_critical_error()) report_unreadable();
