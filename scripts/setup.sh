@@ -6,8 +6,9 @@
 PWK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building and running pwk needs; a script adds what else it needs to PWK_PACKAGES.
 PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev)
-# What the tests, the benchmarks and the install and package test need besides.
-PWK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev python3)
+# What the tests, the benchmarks and the install and package tests need besides.
+PWK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev
+  python3 lintian)
 
 pwk_ensure_packages() {
   local installed missing=() p
