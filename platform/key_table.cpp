@@ -170,6 +170,11 @@ std::optional<PcKey> pc_key_for_function_key(int curses_key) {
   return std::nullopt;
 }
 
+std::optional<PcKey> pc_key_for_wide_key(int kind, wint_t key) {
+  return kind == KEY_CODE_YES ? pc_key_for_function_key(static_cast<int>(key))
+                              : pc_key_for_character(static_cast<char32_t>(key));
+}
+
 std::optional<PcKey> pc_key_for_character(char32_t c) {
   if (c == 0) return extended(3);    // CTRL-@, as the PC keyboard gives it
   if (c == 127) return PcKey{8, 0};  // the Backspace of terminals that send DEL

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cwchar>
 #include <optional>
 
 namespace pwk {
@@ -23,5 +24,7 @@ void bind_pc_keys();
 std::optional<PcKey> pc_key_for_function_key(int curses_key);
 // A typed character; nothing for one that code page 437 cannot show.
 std::optional<PcKey> pc_key_for_character(char32_t c);
+// What one wget_wch call gave: a function key when it said KEY_CODE_YES, else a character.
+std::optional<PcKey> pc_key_for_wide_key(int kind, wint_t key);
 
 }  // namespace pwk

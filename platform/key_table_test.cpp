@@ -51,9 +51,7 @@ class TypedKeys {
     std::string codes;
     wint_t key = 0;
     for (int kind; (kind = wget_wch(stdscr, &key)) != ERR;) {
-      std::optional<PcKey> pc = kind == KEY_CODE_YES
-                                    ? pc_key_for_function_key(static_cast<int>(key))
-                                    : pc_key_for_character(static_cast<char32_t>(key));
+      std::optional<PcKey> pc = pc_key_for_wide_key(kind, key);
       if (!pc) continue;
       codes += (codes.empty() ? "" : " ") + std::to_string(pc->code);
       if (pc->code == 0) codes += " " + std::to_string(pc->scan);
