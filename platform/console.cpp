@@ -72,10 +72,6 @@ void install_console(ConsoleBackend* backend) {
   model.backend = backend;
 }
 
-ConsoleBackend* installed_console() {
-  return model.backend;
-}
-
 void flush_console() {
   if (!model.changed || !model.backend) return;
   model.screen.cursor_column = static_cast<uint8_t>(model.column);

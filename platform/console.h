@@ -30,7 +30,6 @@ struct ScreenImage {
 // Installs `backend` (not owned) and resets the console: blank screen in LightGray on Black,
 // the whole screen as window, cursor at (1,1).
 void install_console(ConsoleBackend* backend);
-ConsoleBackend* installed_console();
 // Shows the backend the screen now, when it changed since it was last shown; nothing is sent
 // when nothing changed. Reading or polling the keyboard, pausing and sounding a tone do this
 // first.

@@ -11,9 +11,6 @@ DosServices* dos_services = nullptr;
 void install_dos(DosServices* dos) {
   dos_services = dos;
 }
-DosServices* installed_dos() {
-  return dos_services;
-}
 
 std::string get_current_dir() {
   return dos_services->get_current_dir();

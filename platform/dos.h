@@ -139,7 +139,6 @@ class DosServices : public DriveServices,
 
 // Installs `dos` (not owned).
 void install_dos(DosServices* dos);
-DosServices* installed_dos();
 
 std::string get_current_dir();
 void change_dir(std::string_view path);

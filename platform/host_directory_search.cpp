@@ -61,8 +61,12 @@ uint16_t listed_entry_error(int host_errno, uint16_t gone) {
   }
 }
 
-// A file for a reading thread: opened by its path beneath the copy of its search's start
-// directory, read in full blocks, its failures its own.
+// Whether a file of `owner` may be opened without changing its access time, for `user`: the
+// kernel allows it for the file's owner, and for root.
+bool may_keep_atime(uid_t owner, uid_t user) {
+  return owner == user || user == 0;
+}
+
 // What the files queued from one directory share: the copy of the start directory's descriptor
 // they are opened beneath, the directory's path below it and its host path.
 struct QueuedDir {
@@ -128,8 +132,8 @@ class HostQueuedFile : public QueuedFile {
     // still.
     if (!regular_) return kErrorAccessDenied;
     uint16_t error = 0;
-    const bool may_keep_atime = owner_ == user_ || user_ == 0;
-    fd_ = open_regular_file(dir_fd_, name_, may_keep_atime, kErrorFileNotFound, error, size_);
+    fd_ = open_regular_file(dir_fd_, name_, may_keep_atime(owner_, user_), kErrorFileNotFound,
+                            error, size_);
     return fd_ < 0 ? error : 0;
   }
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
@@ -245,18 +249,17 @@ class HostSearch : public DirectorySearch {
     if (dir_fd < 0) return context_->fail_file(kErrorFileNotFound);
     uint16_t error = 0;
     int64_t size = 0;
-    const int fd = open_regular_file(dir_fd, name_of(*item), may_keep_atime(*item),
-                                     kErrorFileNotFound, error, size);
+    const int fd =
+        open_regular_file(dir_fd, name_of(*item), may_keep_atime(item->owner, context_->user),
+                          kErrorFileNotFound, error, size);
     if (fd < 0) return context_->fail_file(error);
     context_->files.push_back({fd, size});
     return fd;
   }
 
-  // The file is opened by its path below the directory the search started in, through a copy
-  // of that directory's descriptor that lives as long as the queued files need it.
-  // The file is opened by its path below the directory the search started in, through a copy
-  // of that directory's descriptor that lives as long as the queued files need it. What the
-  // files of this directory share is made once, with the first of them.
+  // The file is reached by a reading thread beneath a copy of the search's start directory's
+  // descriptor, which lives as long as the queued files need it. What the files of this
+  // directory share is made once, with the first of them.
   std::unique_ptr<QueuedFile> queue_for_reading(uint8_t) override {
     Item* item = current();
     if (!item || !queued_dir()) return nullptr;
@@ -316,10 +319,6 @@ class HostSearch : public DirectorySearch {
     dir->host_path = dir_host_path();
     queued_dir_ = std::move(dir);
     return queued_dir_;
-  }
-
-  bool may_keep_atime(const Item& item) const {
-    return item.owner == context_->user || context_->user == 0;
   }
 
   static void append_name(std::string& path, std::string_view name) {

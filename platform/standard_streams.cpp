@@ -2,7 +2,6 @@
 #include "platform/standard_streams.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,20 +9,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/coarse_clock.h"
+
 namespace pwk {
 namespace {
 
 constexpr std::size_t kOutputBlock = 64 * 1024;
 // Output waits no longer than this for more to join it.
 constexpr int64_t kOutputDelayMs = 30;
-
-// Milliseconds of the coarse monotonic clock: a few milliseconds fine, and cheap enough to ask
-// at every entry of a walk.
-int64_t now_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 std::string output_buffer;
 int64_t waiting_since_ms = 0;  // when the oldest text in the buffer came
@@ -66,7 +59,7 @@ void hold_standard_descriptors() {
 // A line after a quiet spell goes out at once; lines that follow it soon wait for more.
 OutputState write_standard_output(std::string_view text) {
   if (failed_errno != 0) return state();
-  const int64_t now = now_ms();
+  const int64_t now = coarse_now_ms();
   if (output_buffer.empty()) waiting_since_ms = now;
   output_buffer += text;
   if (output_buffer.size() >= kOutputBlock || now - written_ms >= kOutputDelayMs) {
@@ -76,7 +69,7 @@ OutputState write_standard_output(std::string_view text) {
 }
 
 OutputState flush_output_when_due() {
-  if (output_buffer.empty() || now_ms() - waiting_since_ms < kOutputDelayMs) return state();
+  if (output_buffer.empty() || coarse_now_ms() - waiting_since_ms < kOutputDelayMs) return state();
   return flush_standard_output();
 }
 
@@ -85,7 +78,7 @@ OutputState flush_standard_output() {
     // A reader that has gone away is told by EPIPE, not by a signal that kills the process.
     std::signal(SIGPIPE, SIG_IGN);
     failed_errno = write_all(STDOUT_FILENO, output_buffer);
-    written_ms = now_ms();
+    written_ms = coarse_now_ms();
   }
   output_buffer.clear();
   return state();

@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 #define NCURSES_NOMACROS
 #include <curses.h>
 
+#include "platform/coarse_clock.h"
 #include "platform/cp437.h"
 #include "platform/curses_palette.h"
 #include "platform/dos.h"
@@ -40,13 +40,6 @@ constexpr int kSmallestRows = kScreenRows - 1;
 constexpr int kResizeSettleMs = 50;
 // How often a search looks at the keyboard for CTRL-C.
 constexpr int64_t kCtrlCLookMs = 20;
-
-// Milliseconds of the coarse monotonic clock, cheap enough to ask at every entry of a walk.
-int64_t coarse_now_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
 
 struct OpenTerminal {
   bool open = false;

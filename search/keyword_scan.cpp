@@ -34,12 +34,18 @@ void build_keyword_tables(const BoundedString<16>& keyword) {
   choose_probes(keyword);
 }
 
+void assign_result_line(std::string& line, std::string_view dir_path, std::string_view name) {
+  line.assign(run_state.drive_spec.view());
+  line += dir_path;
+  line += name;
+}
+
 ScanResult file_contains_keyword(const FoundEntry& entry, std::string_view dir_path,
                                  const BoundedString<16>& keyword) {
   RunState& rs = run_state;
   auto report_unreadable = [&] {
-    std::string line(rs.drive_spec.view());
-    line.append(dir_path).append(entry.name);
+    std::string line;
+    assign_result_line(line, dir_path, entry.name);
     rs.sink->file_unreadable({line, entry.name, host_path(entry)});
   };
   rs.scan_file = open_for_reading(entry, rs.file_open_mode);

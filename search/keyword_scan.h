@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "base/bounded_string.h"
@@ -69,6 +70,10 @@ BlockScan scan_blocks(const BoundedString<16>& keyword, uint8_t* buffer, Read re
   }
   return scan;
 }
+
+// The line that names a file of the directory `dir_path` ("\" to "\") on the search drive, as
+// the sink is told of it: the drive, the directory and the name, into `line`.
+void assign_result_line(std::string& line, std::string_view dir_path, std::string_view name);
 
 // Whether the file that `entry` found in the directory `dir_path` holds the keyword, scanned in
 // the main flow: a file that cannot be read is reported to the search sink; CTRL-C between its

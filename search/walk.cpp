@@ -45,8 +45,8 @@ Verdict take_outcome(const ReadAhead::Outcome& outcome) {
   }
   const bool unreadable = outcome.scan.error != 0 && is_critical(outcome.scan.error);
   if (!unreadable && !outcome.scan.holds) return Verdict::kDropped;
-  std::string line(run_state.drive_spec.view());
-  line.append(*outcome.directory).append(outcome.name);
+  std::string line;
+  assign_result_line(line, *outcome.directory, outcome.name);
   const ReportedFile file{line, outcome.name, outcome.host_path};
   if (unreadable) run_state.sink->file_unreadable(file);
   if (outcome.scan.holds && !report_hit(file)) return Verdict::kEndedByUser;
@@ -122,9 +122,7 @@ class Walk {
   // The line is built in the same text for every hit, so that listing a hit allocates nothing
   // once the text has grown to the longest line. False when the user ended the search there.
   bool report_hit(const FoundEntry& entry) {
-    line_.assign(run_state.drive_spec.view());
-    line_ += directory_;
-    line_ += entry.name;
+    assign_result_line(line_, directory_, entry.name);
     return pwk::report_hit({line_, entry.name, host_path(entry)});
   }
 
@@ -203,6 +201,9 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
         });
   }
 
+  // The walk is made before the threads and so outlives them: what the threads were given of
+  // its directories is let go last by the main flow, once the threads are gone.
+  Walk walk(directory);
   ReadAhead ahead(threads, window_for(threads), keyword);
   // While a reading thread still reads the file whose outcome is next, what waits to be shown
   // goes out, and a CTRL-C ends the search there, as it would have during that file's scan.
@@ -216,7 +217,6 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
     ended_by_user = !outcome || take_outcome(*outcome) == Verdict::kEndedByUser;
     return !ended_by_user;
   };
-  Walk walk(directory);
   const SearchEnd walked =
       walk.run(kContentsSearch, [&](const FoundEntry& entry, std::string_view dir_path) {
         if (!name_passes(entry)) return Verdict::kDropped;

@@ -7,8 +7,8 @@
 
 namespace pwk {
 
-// How a search ended: its walk went to the end, or the user ended it (CTRL-C at a pause or
-// during the scan of a file).
+// How a search ended: its walk went to the end, or the user ended it (CTRL-C during the walk,
+// at a pause or during the scan of a file).
 enum class SearchEnd { kCompleted, kEndedByUser };
 
 // Runs the whole search for `file_spec` (upper-cased and split in place) and `keyword`,
