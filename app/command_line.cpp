@@ -6,6 +6,7 @@
 #include "app/options.h"
 #include "base/run_state.h"
 #include "platform/dos.h"
+#include "platform/dos_path.h"
 #include "search/walk.h"
 #include "ui/dialog_text.h"
 #include "ui/prompt.h"
@@ -37,6 +38,16 @@ void take_slashes_as_separators(BoundedString<255>& file_spec) {
   }
 }
 
+// A keyword alone searches the start drive without the drive check. Without a screen, a start
+// drive that the host cannot read is told of as the check would tell of it, so that an empty
+// listing is not taken for a drive without the keyword; the search runs all the same.
+void tell_unreadable_start_drive() {
+  if (drive_fault(run_state.drive_spec[0]).empty()) return;
+  FoundEntry root;
+  const std::string root_files = std::string(run_state.drive_spec.view()) + "\\*.*";
+  tell_drive_fault(find_first(root_files, kDirectory, root) == kErrorPathNotFound);
+}
+
 BoundedString<2> start_drive() {
   return BoundedString<2>(run_state.start_dir.view().substr(0, 2));
 }
@@ -55,6 +66,7 @@ SearchEnd read_command_line() {
     keyword.assign(parameter_text(1));
     keyword.erase(0, 1);
     apply_keyword_rule(keyword);
+    if (run_state.plain_output) tell_unreadable_start_drive();
     draw_main_screen();
   } else {
     keyword.assign(parameter_text(2));

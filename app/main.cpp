@@ -1,6 +1,6 @@
 // pwk: starts the program on this machine's terminal and file system, or with plain output
-// when standard output is not a terminal; answers --help and --version without either.
-#include <cstdio>
+// when standard output is not a terminal; answers --help and --version, and refuses an option it
+// does not know, without either.
 #include <string>
 
 #include "app/options.h"
@@ -22,7 +22,7 @@ int run_on_terminal(pwk::DosServices& dos) {
   std::string problem;
   std::unique_ptr<pwk::ConsoleBackend> console = pwk::open_terminal_console(problem);
   if (!console) {
-    std::fprintf(stderr, "%s\n", problem.c_str());
+    pwk::write_standard_error(problem + "\n");
     return 1;
   }
   pwk::ScreenSink sink;

@@ -1,4 +1,5 @@
-// The options before the DOS parameters, and the answers to --help and --version.
+// The options before the DOS parameters, and the answers to --help, --version and an option
+// pwk does not know.
 #include "app/options.h"
 
 #include "app/plain_output.h"
@@ -9,18 +10,79 @@
 #include "ui/dialog_text.h"
 
 namespace pwk {
+namespace {
+
+// What --help adds to the usage screen's text: how the program is used on this machine.
+constexpr std::string_view kHostHelp = R"(
+On this machine:
+  pwk [-0] [--] PATTERN [/KEYWORD | //]     pwk [-0] [--] /KEYWORD
+  -0, --print0   end each path with a NUL, not a newline, when the output is no
+                 terminal (for xargs -0)
+  --             end the options: the next parameter is the pattern
+  -h, --help     this text;  -V, --version  the version
+The options come first; a file pattern beginning with - is written \-NAME.
+
+Drives are folders: PWK_DRIVE_D=/mnt/data makes /mnt/data drive D:, for any
+letter A to Z. With no PWK_DRIVE_ variable set, C: is / and the other letters
+are no drives, so pwk '*.TXT' walks the whole machine. With any set, only the
+letters set are drives.
+  PWK            extensions the keyword search never opens, as in PWK='EXE;COM'
+  PWK_THREADS    threads that read files in a keyword search (1 to 64)
+  NO_COLOR       when set and not empty, the screen is drawn without colours
+When the output is not a terminal, each file found is written as its path on a
+line of its own; the status is 0 when a file was listed, 1 when none, 2 when
+the command line or the drive was refused.
+
+More in the manual page: man pwk
+)";
+
+constexpr std::string_view kVersion = "pwk 2.3\n";
+
+bool ends_options(const std::string& parameter) {
+  return parameter == "--";
+}
+
+bool asks_for_nul(const std::string& parameter) {
+  return parameter == "-0" || parameter == "--print0";
+}
+
+// A long option that pwk does not know, rather than a file pattern: "--" and a name. --help and
+// --version are pwk's own, file patterns where they are not alone.
+bool is_unknown_option(const std::string& parameter) {
+  return parameter.starts_with("--") && parameter != "--help" && parameter != "--version";
+}
+
+}  // namespace
 
 InformationRequest information_request() {
-  if (param_count() != 1) return InformationRequest::kNone;
-  const std::string only = param_text(1);
-  if (only == "--help" || only == "-h") return InformationRequest::kUsage;
-  if (only == "--version" || only == "-V") return InformationRequest::kVersion;
+  if (param_count() == 1) {
+    const std::string only = param_text(1);
+    if (only == "--help" || only == "-h") return InformationRequest::kUsage;
+    if (only == "--version" || only == "-V") return InformationRequest::kVersion;
+  }
+  read_options();
+  const bool options_ended =
+      run_state.options_taken > 0 && ends_options(param_text(run_state.options_taken));
+  if (!options_ended && parameter_count() > 0 && is_unknown_option(parameter_text(1)))
+    return InformationRequest::kUnknownOption;
   return InformationRequest::kNone;
 }
 
 int answer_information_request(InformationRequest request) {
-  write_standard_output(request == InformationRequest::kUsage ? dialog_rows(usage_screen)
-                                                              : "pwk 2.3\n");
+  switch (request) {
+    case InformationRequest::kUsage:
+      write_standard_output(dialog_rows(usage_screen) + std::string(kHostHelp));
+      break;
+    case InformationRequest::kVersion:
+      write_standard_output(kVersion);
+      break;
+    case InformationRequest::kUnknownOption:
+      write_standard_error("pwk: unknown option " + parameter_text(1) +
+                           " (a file pattern beginning with - is written \\-NAME)\n");
+      return 2;
+    case InformationRequest::kNone:
+      break;
+  }
   return finish_plain_output(0);
 }
 
@@ -29,10 +91,9 @@ void read_options() {
   run_state.nul_after_path = false;
   while (run_state.options_taken < param_count()) {
     const std::string option = param_text(run_state.options_taken + 1);
-    const bool ends_options = option == "--";
-    if (!ends_options && option != "-0" && option != "--print0") return;
+    if (!ends_options(option) && !asks_for_nul(option)) return;
     ++run_state.options_taken;
-    if (ends_options) return;
+    if (ends_options(option)) return;
     run_state.nul_after_path = true;
   }
 }

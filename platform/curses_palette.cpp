@@ -1,6 +1,7 @@
 // Colour pairs: every foreground and background the console uses, each pair made once at start.
 // Terminals with 16 colours get the bright foregrounds as they are; terminals with 8 get them
-// as bold; terminals without colours see bright as bold and any background as reverse.
+// as bold; terminals without colours, and any terminal when the user asks for none, see bright
+// as bold and any background as reverse.
 #include "platform/curses_palette.h"
 
 #define NCURSES_NOMACROS
@@ -31,9 +32,9 @@ short eight_pair(int fg, int bg) {
 
 }  // namespace
 
-void set_up_palette() {
+void set_up_palette(bool colours) {
   mode = Mode::kMonochrome;
-  if (!has_colors() || start_color() != OK) return;
+  if (!colours || !has_colors() || start_color() != OK) return;
   if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
     mode = Mode::kSixteen;
     for (int bg = 0; bg < 8; ++bg)

@@ -10,8 +10,9 @@ struct CursesLook {
   short pair = 0;
 };
 
-// Sets up the colour pairs the terminal allows; call once after newterm.
-void set_up_palette();
+// Sets up the colour pairs the terminal allows, or none without `colours`; call once after
+// newterm.
+void set_up_palette(bool colours);
 // How a cell with `attribute` (bits 0-3 foreground, 4-6 background, 7 blink) is drawn.
 CursesLook look_for(uint8_t attribute);
 // True when the terminal shows colours at all.

@@ -53,7 +53,7 @@ struct OpenTerminal {
 OpenTerminal terminal;
 
 std::string size_needed(int columns, int rows) {
-  return "pwk needs a terminal of at least " + std::to_string(kScreenColumns) + "x" +
+  return "pwk: the terminal must be at least " + std::to_string(kScreenColumns) + "x" +
          std::to_string(kSmallestRows) + " (this one is " + std::to_string(columns) + "x" +
          std::to_string(rows) + ")";
 }
@@ -74,6 +74,12 @@ bool terminal_size(int& columns, int& rows) {
   columns = size.ws_col;
   rows = size.ws_row;
   return true;
+}
+
+// NO_COLOR, set and not empty, asks for a screen without colours.
+bool colours_wanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return !no_color || !*no_color;
 }
 
 // The glyphs go out as UTF-8; a user locale of another code set still gets them so.
@@ -269,7 +275,7 @@ std::unique_ptr<ConsoleBackend> open_terminal_console(std::string& problem) {
     return nullptr;
   }
   if (!isatty(STDOUT_FILENO)) {
-    problem = "pwk needs a terminal that can place the cursor (the output is not a terminal)";
+    problem = "pwk: the output is not a terminal";
     return nullptr;
   }
   problem = terminal_refusal(STDOUT_FILENO);
@@ -286,7 +292,7 @@ std::unique_ptr<ConsoleBackend> open_terminal_console(std::string& problem) {
   terminal.screen = newterm(nullptr, stdout, stdin);
   if (!terminal.screen) {
     disarm_terminal_signals();
-    problem = "pwk needs a terminal that can place the cursor";
+    problem = "pwk: the terminal cannot be set up";
     return nullptr;
   }
   terminal.open = true;
@@ -300,7 +306,7 @@ std::unique_ptr<ConsoleBackend> open_terminal_console(std::string& problem) {
   bind_pc_keys();
   meta(stdscr, TRUE);
   set_escdelay(kEscapeDelayMs);
-  set_up_palette();
+  set_up_palette(colours_wanted());
   std::string reset = terminal_reset_bytes();
   if (terminal.linux_console) reset += "\x1b[10]\x1b[11]";  // the bell's own pitch and length
   set_signal_reset_bytes(reset);

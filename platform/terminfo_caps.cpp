@@ -22,14 +22,20 @@ void append(std::string& out, const char* name) {
 
 std::string terminal_refusal(int fd) {
   const char* name = getenv("TERM");
-  std::string term = name && *name ? std::string("TERM is \"") + name + "\"" : "TERM is not set";
-  const std::string refusal = "pwk needs a terminal that can place the cursor (" + term + ")";
-  if (!name || !*name) return refusal;
+  if (!name || !*name)
+    return "pwk: TERM is not set: set it to the terminal's type, as in TERM=xterm-256color";
+  const std::string term = std::string("TERM \"") + name + "\"";
   int error = 0;
-  if (setupterm(nullptr, fd, &error) != OK) return refusal;
+  if (setupterm(nullptr, fd, &error) != OK) {
+    // A hard-copy terminal has an entry (error 1); an unknown one has none (0, or -1 when there
+    // is no terminfo database at all).
+    if (error == 1) return "pwk: the terminal cannot place the cursor (" + term + ")";
+    return "pwk: no terminfo entry is installed for " + term +
+           ": use a type that has one, as in TERM=xterm-256color";
+  }
   bool usable = capability("cup") != nullptr && tigetflag("gn") <= 0 && tigetflag("hc") <= 0;
   del_curterm(cur_term);
-  return usable ? std::string() : refusal;
+  return usable ? std::string() : "pwk: the terminal cannot place the cursor (" + term + ")";
 }
 
 void stay_on_normal_screen() {

@@ -162,6 +162,21 @@ TEST_F(PlainOutput, RefusalsAndOutcomesHaveTheirStatusAndMessage) {
             "missing.\n");
 }
 
+// A keyword alone searches the start drive without checking it, and so is not refused; the
+// reason that the drive lists nothing is said all the same, as the check would say it.
+TEST(PlainOutputOfAKeywordAlone, AStartDriveThatCannotBeReadIsToldOf) {
+  for (const char* mapping : {"PWK_DRIVE_C=/nonexistent/pwk", "PWK_DRIVE_C="}) {
+    SCOPED_TRACE(mapping);
+    const ChildOutcome checked = run_pwk({"*.TXT", "/CASH"}, {mapping});
+    ASSERT_EQ(checked.exit_code, 2) << describe(checked);
+    const ChildOutcome alone = run_pwk({"/CASH"}, {mapping});
+    EXPECT_EQ(alone.exit_code, 1);
+    EXPECT_EQ(alone.out, "");
+    EXPECT_EQ(alone.err, checked.err);
+  }
+  EXPECT_EQ(run_pwk({"/CASH"}, {"PWK_DRIVE_C=/nonexistent/pwk"}).err.find("Media not ready."), 5u);
+}
+
 TEST_F(PlainOutput, ARefusedDriveSaysWhatIsWrongOnThisHost) {
   const std::string t = tree_.string();
   // Root opens any folder, so the runs are an unprivileged user's, who may enter the tree but
@@ -207,30 +222,65 @@ TEST_F(PlainOutput, ARefusedDriveSaysWhatIsWrongOnThisHost) {
   fs::permissions(tree_ / "locked", fs::perms::owner_all);
 }
 
-TEST_F(PlainOutput, HelpAndVersionAnswerOnStandardOutput) {
+// The host's options and what each command line makes of them: an answer, a refusal, or a
+// search whose pattern begins with "-".
+TEST_F(PlainOutput, OptionsAnswerRefuseOrLeaveAPattern) {
   const Lines env{"PWK_DRIVE_K=" + tree_.string()};
   const std::string usage = run_pwk({}, env).err;
-  ASSERT_NE(usage.find("You forgot the command line parameters!"), std::string::npos);
+  ASSERT_EQ(usage.rfind("        You forgot the command line parameters!\n", 0), 0u) << usage;
+  write("x--help.txt", "cash");
+  write("x--hidden.txt", "cash");
+  write("x-h.txt", "cash");
+  const std::string t = tree_.string();
+  const std::string unknown = " (a file pattern beginning with - is written \\-NAME)\n";
   struct Case {
-    std::string option, out;
+    Lines args;
+    int status;
+    std::string out, err;  // out "usage": the usage text and the host's section after it
   };
   for (const Case& c : std::vector<Case>{
-           {"--help", usage}, {"-h", usage}, {"--version", "pwk 2.3\n"}, {"-V", "pwk 2.3\n"}}) {
-    SCOPED_TRACE(c.option);
-    ChildOutcome run = run_pwk({c.option}, env);
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_EQ(run.out, c.out);
-    EXPECT_EQ(run.err, "");
-  }
-  // Not alone, after "--", or written with a backslash, they are file patterns.
-  write("x--help.txt", "cash");
-  const std::string hit = tree_.string() + "/x--help.txt\n";
-  for (const Lines& args :
-       std::vector<Lines>{{"--", "--help"}, {"\\--help"}, {"--help", "/cash"}}) {
-    SCOPED_TRACE(args[0] + " " + args.back());
-    ChildOutcome run = run_pwk(args, env);
-    EXPECT_EQ(run.exit_code, 0) << describe(run);
-    EXPECT_EQ(run.out, hit);
+           {{"--help"}, 0, "usage", ""},
+           {{"-h"}, 0, "usage", ""},
+           {{"--version"}, 0, "pwk 2.3\n", ""},
+           {{"-V"}, 0, "pwk 2.3\n", ""},
+           // A leading "--" and a name that is no option of pwk is refused, not searched for.
+           {{"--hidden"}, 2, "", "pwk: unknown option --hidden" + unknown},
+           {{"--hidden", "/cash"}, 2, "", "pwk: unknown option --hidden" + unknown},
+           {{"-0", "--print0", "---"}, 2, "", "pwk: unknown option ---" + unknown},
+           {{"--HELP"}, 2, "", "pwk: unknown option --HELP" + unknown},
+           // After "--", not alone, or written with a backslash, they are file patterns; so is
+           // any single-dash parameter, as on DOS.
+           {{"--", "--hidden"}, 0, t + "/x--hidden.txt\n", ""},
+           {{"--", "--help"}, 0, t + "/x--help.txt\n", ""},
+           {{"\\--help"}, 0, t + "/x--help.txt\n", ""},
+           {{"--help", "/cash"}, 0, t + "/x--help.txt\n", ""},
+           {{"-0", "--help"}, 0, t + "/x--help.txt" + '\0', ""},
+           {{"-h", "/cash"},
+            0,
+            t + "/x--help.txt\n" + t + "/x--hidden.txt\n" + t + "/x-h.txt\n",
+            ""},
+           {{"-x"}, 1, "", ""},
+           // An option after the pattern is the keyword parameter, refused for its slash.
+           {{"K:*.TXT", "--hidden"}, 2, "", "missing slash"},
+       }) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    ChildOutcome run = run_pwk(c.args, env);
+    EXPECT_EQ(run.exit_code, c.status) << describe(run);
+    if (c.out == "usage") {
+      // The usage screen's text, then how the program is used on this machine.
+      EXPECT_EQ(run.out.substr(0, usage.size()), usage);
+      for (const char* told :
+           {"-0, --print0", "-h, --help", "-V, --version", "--  ", "PWK_DRIVE_D=/mnt/data",
+            "C: is / ", "walks the whole machine", "PWK  ", "PWK_THREADS", "NO_COLOR", "man pwk"})
+        EXPECT_NE(run.out.find(told, usage.size()), std::string::npos) << told;
+    } else {
+      EXPECT_EQ(run.out, c.out);
+    }
+    if (c.err == "missing slash") {
+      EXPECT_EQ(run.err.rfind("pwk: Again?", 0), 0u) << run.err;
+    } else {
+      EXPECT_EQ(run.err, c.err);
+    }
   }
 }
 

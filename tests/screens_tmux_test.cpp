@@ -100,22 +100,34 @@ TEST_F(ScreensInTerminal, UsageScreenEndsWithThePromptUnderTheSignOffLine) {
   EXPECT_EQ(screen[22][1].fg, terminal_colour(14));
 }
 
-TEST_F(ScreensInTerminal, HelpAndVersionAreLinesOfTextWithNoScreenDrawn) {
+// The options that answer or refuse before any screen: lines of text, and the shell after them.
+TEST_F(ScreensInTerminal, OptionsAnswerOrRefuseWithLinesOfTextAndNoScreen) {
+  const std::string unknown = " (a file pattern beginning with - is written \\-NAME)";
   struct Case {
-    std::string option, first_line, last_line;
+    std::string arguments;
+    int status;
+    std::vector<std::string> lines;  // some of the lines written
   };
   for (const Case& c : std::vector<Case>{
-           {"--help", "        You forgot the command line parameters!",
-            "                                  key word CASH on drive E:.)"},
-           {"-V", "pwk 2.3", "pwk 2.3"},
+           {"--help",
+            0,
+            {"        You forgot the command line parameters!",
+             "                                  key word CASH on drive E:.)",
+             "On this machine:", "More in the manual page: man pwk"}},
+           {"-V", 0, {"pwk 2.3"}},
+           {"--version", 0, {"pwk 2.3"}},
+           {"--hidden", 2, {"pwk: unknown option --hidden" + unknown}},
+           {"-0 --no-such /CASH", 2, {"pwk: unknown option --no-such" + unknown}},
        }) {
-    SCOPED_TRACE(c.option);
-    auto session = start(c.option);
-    ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
-    int last_row = 1;
-    while (last_row < 24 && session->row_text(last_row + 1).rfind("status 0", 0) != 0) ++last_row;
-    EXPECT_EQ(session->row_text(1).substr(0, c.first_line.size()), c.first_line);
-    EXPECT_EQ(session->row_text(last_row).substr(0, c.last_line.size()), c.last_line);
+    SCOPED_TRACE(c.arguments);
+    auto session = start(c.arguments);
+    const std::string status = "status " + std::to_string(c.status);
+    ASSERT_TRUE(session->wait_for_text(status)) << session->text();
+    // The lines, those scrolled off the top included, and the shell's status right after the
+    // last (the cells after a line's end were never written, so they are not read back).
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(session->shown_or_scrolled_off(line)) << line;
+    EXPECT_TRUE(session->shown_or_scrolled_off(c.lines.back() + status)) << session->text();
     // The text stands in the terminal's own colours: nothing of the screen was drawn.
     int coloured = 0;
     for (const std::vector<TerminalCell>& row : session->screen())

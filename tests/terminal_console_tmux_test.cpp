@@ -178,7 +178,8 @@ TEST_F(TerminalConsoleTest, TerminalRestoredWhenKilled) {
 TEST_F(TerminalConsoleTest, RedrawsAfterResizeAndNamesTheSizeWhileTooSmall) {
   auto session = start_probe();
   session->resize(60, 20);
-  EXPECT_TRUE(session->wait_for_text("pwk needs a terminal of at least 80x24 (this one is 60x20)"))
+  EXPECT_TRUE(
+      session->wait_for_text("pwk: the terminal must be at least 80x24 (this one is 60x20)"))
       << session->text();
   // On 24 rows the picture's first row is left out; growing, tmux brings back rows of the old
   // picture first, and the redraw puts each in its place.

@@ -305,19 +305,20 @@ TEST_P(TerminalRefused, OneLineThenTheShell) {
 
 INSTANTIATE_TEST_SUITE_P(
     Terminals, TerminalRefused,
-    ::testing::Values(Refusal{"TermDumb", "TERM=dumb ", 80, 25,
-                              "pwk needs a terminal that can place the cursor (TERM is \"dumb\")"},
-                      Refusal{"TermUnknown", "TERM=no-such-terminal ", 80, 25,
-                              "pwk needs a terminal that can place the cursor (TERM is "
-                              "\"no-such-terminal\")"},
-                      Refusal{"TermUnset", "env -u TERM ", 80, 25,
-                              "pwk needs a terminal that can place the cursor (TERM is not set)"},
-                      Refusal{"NarrowBy1", "", 79, 24,
-                              "pwk needs a terminal of at least 80x24 (this one is 79x24)"},
-                      Refusal{"ShortBy1", "", 80, 23,
-                              "pwk needs a terminal of at least 80x24 (this one is 80x23)"},
-                      Refusal{"Small", "", 40, 10,
-                              "pwk needs a terminal of at least 80x24 (this one is 40x10)"}),
+    ::testing::Values(
+        Refusal{"TermDumb", "TERM=dumb ", 80, 25,
+                "pwk: the terminal cannot place the cursor (TERM \"dumb\")"},
+        Refusal{"TermUnknown", "TERM=no-such-terminal ", 80, 25,
+                "pwk: no terminfo entry is installed for TERM \"no-such-terminal\": use a type "
+                "that has one, as in TERM=xterm-256color"},
+        Refusal{"TermUnset", "env -u TERM ", 80, 25,
+                "pwk: TERM is not set: set it to the terminal's type, as in TERM=xterm-256color"},
+        Refusal{"NarrowBy1", "", 79, 24,
+                "pwk: the terminal must be at least 80x24 (this one is 79x24)"},
+        Refusal{"ShortBy1", "", 80, 23,
+                "pwk: the terminal must be at least 80x24 (this one is 80x23)"},
+        Refusal{"Small", "", 40, 10,
+                "pwk: the terminal must be at least 80x24 (this one is 40x10)"}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace

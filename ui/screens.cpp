@@ -65,6 +65,15 @@ void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
   if (dialog.beep_after_sign_off) beep();
 }
 
+// The line of a dialog about the search drive for standard error: its sentences, then what the
+// host says of the drive.
+std::string drive_dialog_line(const Dialog& dialog) {
+  std::string line = dialog_sentences(dialog);
+  const std::string fault = drive_fault(run_state.drive_spec[0]);
+  if (!fault.empty()) line += " " + fault;
+  return line;
+}
+
 // A dialog about the search drive; without a screen its text ends with what the host says of
 // the drive.
 void draw_drive_dialog(const Dialog& dialog) {
@@ -72,10 +81,7 @@ void draw_drive_dialog(const Dialog& dialog) {
     draw_dialog(dialog);
     return;
   }
-  std::string line = dialog_sentences(dialog);
-  const std::string fault = drive_fault(run_state.drive_spec[0]);
-  if (!fault.empty()) line += " " + fault;
-  report_refusal(line);
+  report_refusal(drive_dialog_line(dialog));
 }
 
 // The drive number DOS asks for: A is 1, B is 2, and so on, whatever the letter's case.
@@ -142,6 +148,12 @@ void show_drive_unreachable() {
 
 void show_media_not_ready() {
   draw_drive_dialog(media_not_ready_dialog);
+}
+
+void tell_drive_fault(bool unreachable) {
+  write_standard_error(
+      "pwk: " + drive_dialog_line(unreachable ? drive_unreachable_dialog : media_not_ready_dialog) +
+      "\n");
 }
 
 void show_keyword_too_short() {

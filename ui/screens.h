@@ -15,6 +15,9 @@ void show_search_info(const BoundedString<255>& file_spec, const BoundedString<1
 [[noreturn]] void show_usage();
 void show_drive_unreachable();
 void show_media_not_ready();
+// Without a screen: the line either dialog would write of the search drive, the unreachable or
+// the not-ready one, on standard error, as a warning that refuses nothing.
+void tell_drive_fault(bool unreachable);
 [[noreturn]] void show_keyword_too_short();
 [[noreturn]] void show_bad_mask();
 [[noreturn]] void show_missing_slash();
