@@ -196,6 +196,40 @@ TEST_F(ScreensInTerminal, MainScreenListsPausesAndEndsOnAKey) {
   }
 }
 
+// NO_COLOR set and not empty: the same screen in the terminal's own colours, a bright colour as
+// bold and any background but Black as reverse; set but empty, it changes nothing.
+TEST_F(ScreensInTerminal, NoColorDrawsTheSameScreenWithoutColours) {
+  auto plain = start("'K:*.TXT'", {"NO_COLOR=1"});
+  auto coloured = start("'K:*.TXT'", {"NO_COLOR="});
+  for (auto* session : {plain.get(), coloured.get()})
+    ASSERT_TRUE(session->wait_for_text("Hit the space bar to continue")) << session->text();
+  // Row by row the same, the disk figures aside (the disk may change between the runs).
+  for (int row = 1; row <= 25; ++row)
+    if (row != 21 && row != 22) {
+      EXPECT_EQ(plain->row_text(row), coloured->row_text(row)) << row;
+    }
+  const TerminalScreen screen = plain->screen();
+  for (const std::vector<TerminalCell>& row : screen)
+    for (const TerminalCell& cell : row) ASSERT_TRUE(cell.fg == -1 && cell.bg == -1);
+  struct Look {
+    int column, row;
+    bool bold, reverse;
+  };
+  for (const Look& look : {
+           Look{1, 1, false, true},   // the green background
+           Look{3, 2, true, true},    // the frame, White on Red
+           Look{22, 3, true, true},   // the title, Yellow on Magenta
+           Look{8, 10, true, false},  // a result line, White on Black
+           Look{8, 20, true, false},  // the pause prompt, LightGreen on Black
+       }) {
+    SCOPED_TRACE(std::to_string(look.column) + "," + std::to_string(look.row));
+    const TerminalCell& cell = screen[look.row - 1][look.column - 1];
+    EXPECT_EQ(cell.bold, look.bold);
+    EXPECT_EQ(cell.reverse, look.reverse);
+  }
+  EXPECT_EQ(coloured->screen()[0][0].bg, terminal_colour(2));
+}
+
 TEST_F(ScreensInTerminal, CtrlCAtThePauseEndsOnTheAbortedLine) {
   auto session = start("'K:*.TXT'");
   ASSERT_TRUE(session->wait_for_text("Hit the space bar")) << session->text();
