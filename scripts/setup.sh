@@ -8,7 +8,7 @@ PWK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev)
 # What the tests, the benchmarks and the install and package tests need besides.
 PWK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev
-  python3 lintian)
+  python3 lintian zsh fish)
 
 pwk_ensure_packages() {
   local installed missing=() p

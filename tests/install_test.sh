@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Renders the manual page and installs the build into a temporary prefix; then, when the
-# packaging tools are there, builds the Debian package and unpacks, installs and removes it in
-# throwaway roots. A build for testing (sanitized, fuzzing or Debug) must refuse to install.
-# Everything it makes lives in one temporary folder. Exit code 77: a part could not run here.
-# Usage: install_test.sh BUILD_DIR MANUAL_PAGE VERSION release|testing
+# Renders the manual page and installs the build into a temporary prefix; refuses to install a
+# folder that is not built, and installs the folder that ./scripts/pwk builds, from a copy of the
+# sources; then, when the packaging tools are there, builds the Debian package and unpacks,
+# installs and removes it in throwaway roots. A build for testing (sanitized, fuzzing or Debug)
+# must refuse to install. Everything it makes lives in one temporary folder. Exit code 77: a
+# part could not run here.
+# Usage: install_test.sh BUILD_DIR SOURCE_DIR VERSION release|testing
 set -euo pipefail
 build="$1"
-page="$2"
+source_dir="$2"
+page="$source_dir/doc/pwk.1"
 version="$3"
 kind="$4"
 work="$(mktemp -d)"
@@ -17,15 +20,20 @@ fail() {
   exit 1
 }
 
-# check_files ROOT PREFIX: exactly the program, its page, copyright file and changelog are
-# installed under ROOT/PREFIX (dpkg's own database in ROOT/var aside); the program executable,
-# stripped and hardened; the page the one of the source tree; the changelog's latest entry the
-# project's version.
+# check_files ROOT PREFIX: exactly the program, its page, copyright file, changelog and shell
+# completions are installed under ROOT/PREFIX (dpkg's own database in ROOT/var aside), zsh's in
+# the folder of a distribution's packages under a prefix of /usr, else in the site's; the program
+# executable, stripped and hardened; the page the one of the source tree; the changelog's latest
+# entry the project's version; the copyright file the one of the sources.
 check_files() {
   local root="$1" prefix="$2" found program="$1$2/bin/pwk" docs="$1$2/share/doc/pwk"
+  local zsh=site-functions
+  [ "$prefix" != /usr ] || zsh=vendor-completions
   found="$(cd "$root" && find . -path ./var -prune -o ! -type d -print | sort)"
-  [ "$found" = "$(printf '.%s\n' "$prefix/bin/pwk" "$prefix/share/doc/pwk/changelog.gz" \
-    "$prefix/share/doc/pwk/copyright" "$prefix/share/man/man1/pwk.1.gz")" ] ||
+  [ "$found" = "$(printf '.%s\n' "$prefix/bin/pwk" \
+    "$prefix/share/bash-completion/completions/pwk" "$prefix/share/doc/pwk/changelog.gz" \
+    "$prefix/share/doc/pwk/copyright" "$prefix/share/fish/vendor_completions.d/pwk.fish" \
+    "$prefix/share/man/man1/pwk.1.gz" "$prefix/share/zsh/$zsh/_pwk")" ] ||
     fail "installed files under $prefix are not the program and its documents:"$'\n'"$found"
   [ -x "$program" ] || fail "$prefix/bin/pwk is not executable"
   local sections dynamic segments symbols
@@ -43,8 +51,8 @@ check_files() {
     fail "$root$prefix/share/man/man1/pwk.1.gz is not the manual page of the source tree"
   [ "$(gzip -dc "$docs/changelog.gz" | head -n 1)" = "pwk ($version) unstable; urgency=medium" ] ||
     fail "the changelog's latest entry is not version $version"
-  head -n 1 "$docs/copyright" | grep -q '^Format: .*copyright-format/1.0/$' ||
-    fail "the copyright file is not in Debian's machine-readable format"
+  cmp -s "$docs/copyright" "$source_dir/doc/copyright" ||
+    fail "$prefix/share/doc/pwk/copyright is not doc/copyright"
 }
 
 # The page renders without a single warning, on groff's default device and on a terminal's.
@@ -73,6 +81,27 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
   fail "cmake --install failed:"$'\n'"$(cat "$work/install.log")"
 check_files "$work/prefix" ""
 [[ "$(readelf -SW "$build/pwk")" == *" .symtab "* ]] || fail "the install stripped the build's own pwk"
+
+# A folder that is configured but not built installs nothing, and says what to run.
+cmake -S "$source_dir" -B "$work/unbuilt" -G Ninja -DPWK_TESTS=OFF >"$work/configure.log" 2>&1 ||
+  fail "cmake could not configure a folder:"$'\n'"$(cat "$work/configure.log")"
+if cmake --install "$work/unbuilt" --prefix "$work/unbuilt-prefix" >"$work/install.log" 2>&1; then
+  fail "cmake --install installed a folder that is not built"
+fi
+tr -s ' \n' '  ' <"$work/install.log" |
+  grep -qF "cmake --build $work/unbuilt && cmake --install $work/unbuilt" ||
+  fail "the refused install does not say what to run:"$'\n'"$(cat "$work/install.log")"
+[ ! -e "$work/unbuilt-prefix" ] || fail "the refused install left files"
+
+# The folder that ./scripts/pwk makes, from a copy of the sources so that nothing is written to
+# them, installs whole.
+mkdir "$work/sources"
+tar -C "$source_dir" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/sources" -xf -
+"$work/sources/scripts/pwk" --version >"$work/scripts.log" 2>&1 ||
+  fail "./scripts/pwk --version failed:"$'\n'"$(cat "$work/scripts.log")"
+cmake --install "$work/sources/build" --prefix "$work/scripts-prefix" >"$work/install.log" 2>&1 ||
+  fail "cmake --install of the folder of ./scripts/pwk failed:"$'\n'"$(cat "$work/install.log")"
+check_files "$work/scripts-prefix" ""
 
 if ! command -v cpack >/dev/null || ! command -v dpkg-deb >/dev/null; then
   echo "cpack or dpkg-deb missing: the Debian package is not checked" >&2

@@ -169,7 +169,8 @@ TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
   const std::string columns = std::to_string(options.columns);
   const std::string rows = std::to_string(options.rows);
   // No "Pane is dead" line, which would scroll the picture up; the pane's size from its first
-  // moment on, not only once the session has settled.
+  // moment on, not only once the session has settled; the command run by sh, whatever the
+  // user's login shell (an account that may not log in has one that refuses to run anything).
   // clang-format off
   std::vector<std::string> arguments = {
       "start-server", ";",
@@ -178,6 +179,7 @@ TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
       "set-option", "-g", "scroll-on-clear", "off", ";",
       "set-option", "-g", "default-terminal", options.terminal, ";",
       "set-option", "-g", "default-size", columns + "x" + rows, ";",
+      "set-option", "-g", "default-shell", "/bin/sh", ";",
       "new-session", "-d", "-x", columns, "-y", rows};
   // clang-format on
   for (const std::string& variable : options.environment) {

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# The shell completions of pwk: for each command line of one table, the candidates that bash,
+# zsh and fish offer for its last word. zsh's completion is run with the two functions of its
+# completion system that it calls standing in for them, matching as they would. Exit code 77: zsh or fish is not installed (bash's
+# cases have run).
+# Usage: completion_test.sh COMPLETION_DIR
+set -euo pipefail
+dir="$1"
+export LC_ALL=C
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# SHELL_candidates WORD...: the candidates for the last WORD of "pwk WORD...", one a line,
+# sorted.
+bash_candidates() {
+  bash --norc -c '. "$1"; shift; COMP_WORDS=(pwk "$@"); COMP_CWORD=$#; _pwk
+    printf "%s\n" "${COMPREPLY[@]}"' _ "$dir/pwk.bash" "$@" | sort
+}
+zsh_candidates() {
+  zsh -f -c 'zmodload zsh/parameter
+    _describe() {
+      local -a texts; texts=("${(@P)4}")
+      print -rl -- ${(M)${texts%%:*}:#${words[CURRENT]}*}
+    }
+    compadd() {  # with the matcher given, a-z typed match A-Z
+      local word; for word in ${argv[${argv[(i)--]}+1,-1]}; do
+        [[ $word == ${(U)words[CURRENT]}* ]] && print -r -- $word
+      done
+    }
+    file=$1; shift; words=(pwk "$@"); CURRENT=$#words; source $file' _ "$dir/_pwk" "$@" | sort
+}
+fish_candidates() {
+  local line="pwk"
+  for word in "$@"; do line+=" $word"; done
+  fish --no-config -c 'source $argv[1]; complete -C $argv[2]' "$dir/pwk.fish" "$line" |
+    cut -f1 | sort
+}
+
+# A word that begins with "-" is an option where options may stand, any other the file
+# pattern's drive.
+first="-- --help --print0 --version -0"
+later="-- --print0 -0"
+# env | words, the last the one completed | the candidates
+cases=(
+  "|''|C:"
+  "|-|$first"
+  "|--p|--print0"
+  "|--v|--version"
+  "|-0 ''|C:"
+  "|-0 -|$later"
+  "|-0 --print0 -|$later"
+  "|-0 --h|"
+  "|-- ''|C:"
+  "|-- -|"
+  "|-- X ''|"
+  "|'*.TXT' ''|"
+  "|'*.TXT' -|"
+  "|C|C:"
+  "PWK_DRIVE_D=/mnt PWK_DRIVE_E=|''|D:"
+  "PWK_DRIVE_E=|''|"
+  "PWK_DRIVE_D=/mnt PWK_DRIVE_K=/tmp|''|D: K:"
+  "PWK_DRIVE_D=/mnt PWK_DRIVE_K=/tmp|K|K:"
+)
+
+shells=(bash)
+missing=()
+for shell in zsh fish; do
+  if command -v "$shell" >/dev/null; then shells+=("$shell"); else missing+=("$shell"); fi
+done
+for case in "${cases[@]}"; do
+  IFS='|' read -r env words expected <<<"$case"
+  eval "words=($words)"
+  expected="$(printf '%s\n' $expected | sort)"
+  for shell in "${shells[@]}"; do
+    # shellcheck disable=SC2086  # the assignments are words of their own
+    got="$(env -i PATH="$PATH" $env bash -c "$(declare -f "${shell}_candidates"); dir=$dir; \
+      ${shell}_candidates \"\$@\"" _ "${words[@]}")"
+    [ "$got" = "$expected" ] ||
+      fail "$shell offers for \"pwk ${words[*]}\"${env:+ with $env}:"$'\n'"$got"$'\n'"not:"$'\n'"$expected"
+  done
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "SKIP: ${missing[*]} not installed; bash's completions hold" >&2
+  exit 77
+fi
+echo "${#cases[@]} command lines complete alike in ${shells[*]}"
