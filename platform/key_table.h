@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <cwchar>
+#include <functional>
 #include <optional>
 
 namespace pwk {
@@ -14,17 +14,22 @@ struct PcKey {
   friend bool operator==(const PcKey&, const PcKey&) = default;
 };
 
-// Teaches the current curses screen, once keypad is on, the sequence of every key the table
-// knows: the one its terminfo entry names, or else the one xterm sends (CSI 1;5D for
-// Ctrl-Left, ESC O M for the keypad's Enter, ESC and a letter for Alt with that letter).
-// From then on curses reports those keys as codes that pc_key_for_function_key knows.
+// Teaches the current curses screen, once keypad is on, the sequences of every key the table
+// knows: the one its terminfo entry names, and those xterm and the VT220 family send wherever
+// the entry gives them to no other key (CSI 1;5D for Ctrl-Left, CSI 1~ for Home, ESC O M for
+// the keypad's Enter, ESC and a letter for Alt with that letter). From then on curses reports
+// those keys as codes that pc_key_for_function_key knows. A key the entry gives one byte is left
+// to arrive as that character.
 void bind_pc_keys();
+// Reads every key the current curses screen has waiting and gives each to `take` as the PC key
+// it stands for. A key without a PC code gives nothing: a function key the table lacks, a
+// character code page 437 cannot show, and an escape sequence no key was bound to, which is
+// dropped whole however many bytes it has.
+void read_pc_keys(const std::function<void(PcKey)>& take);
 // A function key as ncurses reports it once the keys are bound; nothing for a key the PC
 // keyboard has no code for.
 std::optional<PcKey> pc_key_for_function_key(int curses_key);
 // A typed character; nothing for one that code page 437 cannot show.
 std::optional<PcKey> pc_key_for_character(char32_t c);
-// What one wget_wch call gave: a function key when it said KEY_CODE_YES, else a character.
-std::optional<PcKey> pc_key_for_wide_key(int kind, wint_t key);
 
 }  // namespace pwk

@@ -49,13 +49,10 @@ class TypedKeys {
   std::string codes_for(std::string_view bytes) {
     if (write(typed_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return {};
     std::string codes;
-    wint_t key = 0;
-    for (int kind; (kind = wget_wch(stdscr, &key)) != ERR;) {
-      std::optional<PcKey> pc = pc_key_for_wide_key(kind, key);
-      if (!pc) continue;
-      codes += (codes.empty() ? "" : " ") + std::to_string(pc->code);
-      if (pc->code == 0) codes += " " + std::to_string(pc->scan);
-    }
+    read_pc_keys([&](PcKey pc) {
+      codes += (codes.empty() ? "" : " ") + std::to_string(pc.code);
+      if (pc.code == 0) codes += " " + std::to_string(pc.scan);
+    });
     return codes;
   }
 
@@ -112,6 +109,32 @@ TEST(KeyTableTest, KeysWithoutModifiersGiveTheirCodes) {
       {"linux", "\x1b[[A", "0 59", "F1"},
       {"linux", "\x1b[A", "0 72", "Up"},
       {"screen", "\x1b[23~", "0 133", "F11"},
+  });
+}
+
+TEST(KeyTableTest, KeysTheEntryLacksComeInTheFormsOtherTerminalsSend) {
+  // tmux sends its own forms whatever TERM says in the pane.
+  expect_codes({
+      {"xterm-256color", "\x1b[1~", "0 71", "tmux's Home"},
+      {"xterm-256color", "\x1b[4~", "0 79", "tmux's End"},
+      {"vt100", "\x1b[1~", "0 71", "Home"},
+      {"vt100", "\x1b[3~", "0 83", "Del"},
+      {"vt100", "\x1b[6~", "0 81", "PgDn"},
+      {"vt100", "\x1b[17~", "0 64", "F6"},
+      {"vt100", "\x1bOt", "0 63", "the entry's own F5"},
+      {"linux", "\x1b[1;2P", "0 84", "Shift-F1"},
+      {"linux", "\x1b[25~", "0 84", "the entry's own F13"},
+      {"linux", "\x1bOA", "0 72", "Up in application mode"},
+  });
+}
+
+TEST(KeyTableTest, KeysOfOneByteAreTheirCharacter) {
+  // The Linux console's entry names CTRL-Z the suspend key.
+  expect_codes({
+      {"linux", "\x1a", "26", "CTRL-Z"},
+      {"xterm-256color", "\x1a", "26", "CTRL-Z"},
+      {"vt100", "\x08", "8", "Backspace as ^H"},
+      {"vt100", "\x7f", "8", "Backspace as DEL"},
   });
 }
 
@@ -209,6 +232,22 @@ TEST(KeyTableTest, KeysWithoutAPcCodeAreDropped) {
       {"xterm-256color", "\x1b[1;6P", "", "Ctrl-Shift-F1"},
       {"xterm-256color", "\x1b[1;5A", "", "Ctrl-Up"},
       {"xterm-256color", "\x1b[1;2D", "", "Shift-Left"},
+  });
+  // Where the entry names no such key the whole sequence is one key all the same, never its
+  // bytes; what follows it comes through.
+  expect_codes({
+      {"screen", "\x1b[1;5A", "", "Ctrl-Up"},
+      {"screen", "\x1b[1;5Bab", "97 98", "Ctrl-Down, then letters"},
+      {"screen", "\x1b[1;2D", "", "Shift-Left"},
+      {"screen", "\x1b[1;2A", "", "Shift-Up"},
+      {"screen", "\x1b[1;2H", "", "Shift-Home"},
+      {"screen", "\x1b[1;3A\x1bOA", "0 72", "Alt-Up, then Up"},
+      {"linux", "\x1b[1;5A\x03", "3", "Ctrl-Up, then CTRL-C"},
+      {"linux", "\x1b[200~x\x1b[201~", "120", "a bracketed paste's marks"},
+      {"linux", "\x1bOx", "", "an SS3 key"},
+      {"vt100", "\x1b[1;5A", "", "Ctrl-Up"},
+      {"xterm-256color", "\x1b[", "", "Alt-["},
+      {"xterm-256color", "\x1b[99;9z", "", "no key at all"},
   });
   for (int key : {KEY_MOUSE, KEY_RESIZE, KEY_UP, KEY_F(11)}) {
     SCOPED_TRACE(key);

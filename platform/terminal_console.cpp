@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <optional>
 
 #define NCURSES_NOMACROS
 #include <curses.h>
@@ -208,7 +209,7 @@ class TerminalConsole : public ConsoleBackend {
   }
 
   void set_cursor_visible(bool visible) {
-    if (visible == cursor_visible_) return;
+    if (cursor_visible_ == visible) return;
     curs_set(visible ? 1 : 0);
     cursor_visible_ = visible;
   }
@@ -246,20 +247,16 @@ class TerminalConsole : public ConsoleBackend {
   }
 
   void decode_keys() {
-    wtimeout(stdscr, 0);
-    wint_t key = 0;
-    for (int kind; (kind = wget_wch(stdscr, &key)) != ERR;) {
-      std::optional<PcKey> pc = pc_key_for_wide_key(kind, key);
-      if (!pc) continue;
-      codes_.push_back(pc->code);
-      if (pc->code == 0) codes_.push_back(pc->scan);
-    }
+    read_pc_keys([this](PcKey pc) {
+      codes_.push_back(pc.code);
+      if (pc.code == 0) codes_.push_back(pc.scan);
+    });
   }
 
   ScreenImage wanted_;
   ScreenImage shown_;
   bool shown_valid_ = false;
-  bool cursor_visible_ = false;  // as stay_on_normal_screen left it
+  std::optional<bool> cursor_visible_;  // unknown until the first picture sets it
   std::deque<uint8_t> codes_;
   bool input_ended_ = false;
   int64_t keyboard_looked_at_ms_ = 0;
