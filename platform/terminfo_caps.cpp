@@ -14,8 +14,23 @@ char* capability(const char* name) {
   return value == reinterpret_cast<char*>(-1) ? nullptr : value;
 }
 
+std::string* tputs_output = nullptr;
+
+// `value` as tputs sends it: its padding ("$<5>" in the VT100's entry) made what the terminal
+// needs, never left in as text.
+std::string padded(const char* value) {
+  std::string out;
+  tputs_output = &out;
+  tputs(value, 1, [](int c) {
+    tputs_output->push_back(static_cast<char>(c));
+    return c;
+  });
+  tputs_output = nullptr;
+  return out;
+}
+
 void append(std::string& out, const char* name) {
-  if (const char* value = capability(name)) out += value;
+  if (const char* value = capability(name)) out += padded(value);
 }
 
 }  // namespace
@@ -46,7 +61,7 @@ void stay_on_normal_screen() {
   if (enter && *enter) {
     curs_set(0);  // flushes what curses queued
     if (leave) {
-      std::string bytes = leave;
+      std::string bytes = padded(leave);
       if (write(STDOUT_FILENO, bytes.data(), bytes.size()) < 0) return;
     }
   }
@@ -66,7 +81,7 @@ std::string terminal_reset_bytes() {
 std::string cursor_address_bytes(int row, int column) {
   const char* cup = capability("cup");
   if (!cup) return {};
-  return tiparm(cup, row, column);
+  return padded(tiparm(cup, row, column));
 }
 
 }  // namespace pwk
