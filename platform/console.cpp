@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/console_backend.h"
+#include "platform/dos.h"
 
 namespace pwk {
 namespace {
@@ -185,7 +186,13 @@ void write_line_break() {
 
 uint8_t read_key() {
   flush_console();
-  return model.backend->next_code();
+  if (std::optional<uint8_t> code = model.backend->next_code()) return *code;
+  model.window = Window{};
+  model.attribute &= 0x0F;  // on Black
+  place_cursor(1, kScreenRows);
+  next_row();
+  flush_console();
+  end_program(0);
 }
 
 bool key_waiting() {

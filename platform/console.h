@@ -54,6 +54,9 @@ void write_text(int64_t number, int width);
 // come from outside, such as file names.
 void write_glyphs(std::string_view text);
 void write_line_break();
+// Waits for a key. When the keyboard input has ended, and so no key will ever come, it ends the
+// program as a key on the end screen does: the picture scrolled up one row, the cursor on the
+// blank row under it, exit code 0.
 uint8_t read_key();
 bool key_waiting();
 // True when CTRL-C (or Ctrl-Break) has been typed and not read yet: then it and the codes typed

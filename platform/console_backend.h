@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 
 #include "platform/console.h"
 
@@ -17,10 +18,9 @@ class ConsoleBackend {
   virtual void present(const ScreenImage& screen) = 0;
   // True when next_code would return at once. Once the keyboard input has ended it stays true.
   virtual bool key_ready() = 0;
-  // Waits for the next key code: an extended key gives 0 and then its scan code. When the
-  // keyboard input has ended it ends the program at once through end_program, with exit
-  // code 0; the program's own way out (restore_and_exit) is not taken.
-  virtual uint8_t next_code() = 0;
+  // Waits for the next key code: an extended key gives 0 and then its scan code. Nothing once
+  // the keyboard input has ended.
+  virtual std::optional<uint8_t> next_code() = 0;
   // Whether CTRL-C (code 3, not the scan code of an extended key) stands among the codes typed
   // and not read yet; if so, it and the codes before it are dropped. Asked very often: it may
   // look at the keyboard itself only now and then.

@@ -2,7 +2,6 @@
 #include "platform/headless_console.h"
 
 #include "platform/cp437.h"
-#include "platform/dos.h"
 
 namespace pwk {
 namespace {
@@ -76,13 +75,13 @@ bool HeadlessConsole::take_ctrl_c() {
   return through > 0;
 }
 
-uint8_t HeadlessConsole::next_code() {
+std::optional<uint8_t> HeadlessConsole::next_code() {
   key_read_screens_.push_back(last_presented_);
   while (!script_.empty() && script_.front() == kNoKeyYet) script_.pop_front();
   if (script_.empty() || script_.front() == kEndOfInput || input_ended_) {
     if (script_.empty()) ran_out_ = true;
     input_ended_ = true;
-    end_program(0);
+    return std::nullopt;
   }
   int code = script_.front();
   script_.pop_front();

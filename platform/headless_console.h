@@ -42,7 +42,7 @@ class HeadlessConsole : public ConsoleBackend {
 
   void present(const ScreenImage& screen) override;
   bool key_ready() override;
-  uint8_t next_code() override;
+  std::optional<uint8_t> next_code() override;
   bool take_ctrl_c() override;
   void pause(uint16_t ms) override;
   void tone_on(uint16_t hz) override;

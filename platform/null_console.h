@@ -11,7 +11,7 @@ class NullConsole : public ConsoleBackend {
   bool key_ready() override { return false; }
   // Nothing reads the keyboard when there is no screen; should something ask, the input has
   // ended.
-  uint8_t next_code() override;
+  std::optional<uint8_t> next_code() override { return std::nullopt; }
   bool take_ctrl_c() override { return false; }
   void pause(uint16_t) override {}
   void tone_on(uint16_t) override {}

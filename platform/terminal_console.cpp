@@ -24,7 +24,6 @@
 #include "platform/coarse_clock.h"
 #include "platform/cp437.h"
 #include "platform/curses_palette.h"
-#include "platform/dos.h"
 #include "platform/key_table.h"
 #include "platform/terminal_signals.h"
 #include "platform/terminfo_caps.h"
@@ -49,6 +48,7 @@ struct OpenTerminal {
   bool linux_console = false;
   int cursor_row = 0;  // where the program's cursor stands on the terminal, 0-based
   int cursor_column = 0;
+  bool size_notice_shown = false;  // the terminal is too small and shows the notice instead
 };
 
 OpenTerminal terminal;
@@ -107,9 +107,9 @@ class TerminalConsole : public ConsoleBackend {
     return !codes_.empty() || input_ended_;
   }
 
-  uint8_t next_code() override {
+  std::optional<uint8_t> next_code() override {
     while (codes_.empty()) {
-      if (input_ended_) end_program(0);
+      if (input_ended_) return std::nullopt;
       handle_resize();
       wait_for_input(-1);
     }
@@ -181,6 +181,7 @@ class TerminalConsole : public ConsoleBackend {
           draw_cell(y - first, x, wanted_.cells[y][x]);
     shown_ = wanted_;
     shown_valid_ = true;
+    terminal.size_notice_shown = false;
     // A cursor on a row left out stands on the terminal's first row.
     terminal.cursor_row = std::max(wanted_.cursor_row - 1 - first, 0);
     terminal.cursor_column = wanted_.cursor_column - 1;
@@ -206,6 +207,7 @@ class TerminalConsole : public ConsoleBackend {
     wnoutrefresh(stdscr);
     doupdate();
     shown_valid_ = false;
+    terminal.size_notice_shown = true;
   }
 
   void set_cursor_visible(bool visible) {
@@ -320,8 +322,11 @@ void close_terminal_console() {
   // them on its way out: the row keeps the colours of the program's last picture.
   use_default_colors();
   endwin();
-  // curses leaves the cursor on the last row; it goes back where the program left it.
-  std::string place = cursor_address_bytes(terminal.cursor_row, terminal.cursor_column);
+  // curses leaves the cursor on the last row; it goes back where the program left it, or to the
+  // start of the row under the size notice.
+  std::string place = terminal.size_notice_shown
+                          ? cursor_address_bytes(0, 0) + "\r\n"
+                          : cursor_address_bytes(terminal.cursor_row, terminal.cursor_column);
   std::fputs(place.c_str(), stdout);
   std::fflush(stdout);
   tcsetattr(STDOUT_FILENO, TCSANOW, &terminal.original_modes);

@@ -35,7 +35,7 @@ namespace fs = std::filesystem;
 class ChangeAtThePause : public HeadlessConsole {
  public:
   explicit ChangeAtThePause(std::function<void()> change) : change_(std::move(change)) {}
-  uint8_t next_code() override {
+  std::optional<uint8_t> next_code() override {
     if (change_) std::exchange(change_, nullptr)();
     return HeadlessConsole::next_code();
   }

@@ -205,13 +205,16 @@ INSTANTIATE_TEST_SUITE_P(Keys, AnyKeyTest,
                                            std::string("\r")),
                          key_name);
 
-TEST_F(EndScreenTest, EndOfKeyboardInputEndsTheRunAtOnce) {
+TEST_F(EndScreenTest, EndOfKeyboardInputEndsTheRunAtOnceAsAKeyWould) {
   console.no_key_yet(3);
   console.end_input();
   EXPECT_EQ(run(true), 0);
   EXPECT_EQ(console.clock_ms(), 170u + 3 * 40);  // no polling after the input's end
-  EXPECT_EQ(screen_text_at(screen_image(), 8, 25, 4), "►►►►");
-  EXPECT_EQ(screen_text_at(screen_image(), 28, 25, 24), " Press any key to Exit. ");
+  EXPECT_EQ(bottom_row(8, 4), "►►►►");
+  EXPECT_EQ(bottom_row(28, 24), " Press any key to Exit. ");
+  expect_scrolled_once();
+  EXPECT_EQ(console.last_presented().cursor_row, 25);
+  EXPECT_EQ(console.last_presented().cursor_column, 1);
 }
 
 }  // namespace

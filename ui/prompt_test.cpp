@@ -111,7 +111,7 @@ TEST_F(PromptTest, EditLinePutsTheCallersColoursBackAndLeavesTheCursorBehindTheT
   EXPECT_EQ(screen_cell(15, 3), (Cell{' ', 0x07}));  // the field is five cells wide
 }
 
-TEST_F(PromptTest, EndOfKeyboardInputEndsTheProgramNormally) {
+TEST_F(PromptTest, EndOfKeyboardInputEndsTheProgramBelowThePrompt) {
   console.press("a");
   console.end_input();
   try {
@@ -120,6 +120,14 @@ TEST_F(PromptTest, EndOfKeyboardInputEndsTheProgramNormally) {
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.code, 0);
   }
+  // Scrolled up one row, as the end screen's key leaves it, the cursor on the blank bottom row.
+  const ScreenImage& shown = console.last_presented();
+  EXPECT_EQ(screen_text_at(shown, 13, 9, 3), "╔══");
+  EXPECT_EQ(screen_text_at(shown, 47, 11, 2), "a ");
+  EXPECT_EQ(screen_row_text(shown, 25), std::string(80, ' '));
+  EXPECT_EQ(shown.cells[24][0].attribute & 0x70, 0);
+  EXPECT_EQ(shown.cursor_row, 25);
+  EXPECT_EQ(shown.cursor_column, 1);
 }
 
 }  // namespace
