@@ -5,6 +5,7 @@
 
 #include "app/options.h"
 #include "base/run_state.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/dos_path.h"
 #include "search/walk.h"
@@ -19,20 +20,20 @@ namespace {
 
 // A keyword of two slashes asks for the keyword on screen; any other shorter than two
 // characters ends the run.
-void apply_keyword_rule(BoundedString<16>& keyword) {
+void apply_keyword_rule(Keyword& keyword) {
   if (keyword == "/") {
     if (run_state.plain_output) {
       report_refusal("The search string prompt needs a terminal: put the keyword after the slash.");
       restore_and_exit();
     }
     prompt_keyword(keyword);
-  } else if (keyword.size() < 2) {
+  } else if (host_characters(keyword) < 2) {
     show_keyword_too_short();
   }
 }
 
 // In a file pattern a "/" separates the folders as a "\" does, as DOS takes it in paths.
-void take_slashes_as_separators(BoundedString<255>& file_spec) {
+void take_slashes_as_separators(FileSpec& file_spec) {
   for (std::size_t i = 0; i < file_spec.size(); ++i) {
     if (file_spec[i] == '/') file_spec[i] = '\\';
   }
@@ -52,24 +53,29 @@ BoundedString<2> start_drive() {
   return BoundedString<2>(run_state.start_dir.view().substr(0, 2));
 }
 
+// A parameter's first `count` characters, as the user sees them.
+std::string first_characters(int parameter, std::size_t count) {
+  return std::string(first_host_characters(parameter_text(parameter), count));
+}
+
 }  // namespace
 
 SearchEnd read_command_line() {
-  BoundedString<255> file_spec(parameter_text(1));
-  BoundedString<16> keyword;
+  FileSpec file_spec(first_characters(1, 255));
+  Keyword keyword;
   const bool keyword_first = !file_spec.empty() && file_spec[0] == '/';
   if (parameter_count() == 1 && !keyword_first) {
     select_drive(file_spec, false);
   } else if (parameter_count() == 1) {
     file_spec.assign("\\*.*");
     run_state.drive_spec = start_drive();
-    keyword.assign(parameter_text(1));
+    keyword.assign(first_characters(1, 16));
     keyword.erase(0, 1);
     apply_keyword_rule(keyword);
     if (run_state.plain_output) tell_unreadable_start_drive();
     draw_main_screen();
   } else {
-    keyword.assign(parameter_text(2));
+    keyword.assign(first_characters(2, 16));
     if (keyword.empty() || keyword[0] != '/') show_missing_slash();
     keyword.erase(0, 1);
     apply_keyword_rule(keyword);
@@ -80,7 +86,7 @@ SearchEnd read_command_line() {
   return run_search(file_spec, keyword);
 }
 
-void select_drive(BoundedString<255>& file_spec, bool with_keyword) {
+void select_drive(FileSpec& file_spec, bool with_keyword) {
   take_slashes_as_separators(file_spec);
   const std::size_t colon = file_spec.view().find(':');
   if (colon != std::string_view::npos) {
@@ -95,7 +101,7 @@ void select_drive(BoundedString<255>& file_spec, bool with_keyword) {
   if (file_spec.empty() || file_spec[0] != '\\') {
     std::string rooted(1, '\\');
     rooted += file_spec.view();
-    file_spec.assign(rooted);
+    file_spec.assign(first_host_characters(rooted, 255));
   }
   if (file_spec == "\\") {
     if (!with_keyword) show_bad_mask();

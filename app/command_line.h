@@ -10,7 +10,7 @@ namespace pwk {
 // gives how the search ended. Ends the program through a dialog on bad parameters or a
 // refused drive.
 SearchEnd read_command_line();
-void select_drive(BoundedString<255>& file_spec, bool with_keyword);
+void select_drive(FileSpec& file_spec, bool with_keyword);
 void check_drive();
 
 }  // namespace pwk

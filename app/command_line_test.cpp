@@ -56,6 +56,8 @@ TEST(CommandLine, ParameterListsGiveTheirDrivePatternAndKeyword) {
     std::string params, drive, file_spec, keyword;
   };
   const std::string twenty = "/ABCDEFGHIJKLMNOPQRST";
+  std::string fifteen_e_acute;
+  for (int i = 0; i < 15; ++i) fifteen_e_acute += "\xC3\xA9";
   for (const Case& c : std::vector<Case>{
            {"LOSTFILE.*", "C:", "\\LOSTFILE.*", "\"\""},
            {"D: /SUPERVISOR", "D:", "\\*.*", "\"SUPERVISOR\""},
@@ -84,6 +86,11 @@ TEST(CommandLine, ParameterListsGiveTheirDrivePatternAndKeyword) {
            {"\\-h", "C:", "\\-h", "\"\""},
            {"-x", "C:", "\\-x", "\"\""},
            {"--help /CASH", "C:", "\\--help", "\"CASH\""},
+           // The limits count characters, however many bytes UTF-8 gives each.
+           {"*.TXT /" + fifteen_e_acute + "\xC3\xA9", "C:", "\\*.TXT",
+            "\"" + fifteen_e_acute + "\""},
+           {"*.TXT /\xC3\xA9\xC3\xA9", "C:", "\\*.TXT", "\"\xC3\xA9\xC3\xA9\""},
+           {"d:\xC3\xA9t\xC3\xA9.TXT", "d:", "\\\xC3\xA9t\xC3\xA9.TXT", "\"\""},
        }) {
     SCOPED_TRACE(c.params);
     Outcome o = run_with(c.params);
@@ -102,6 +109,7 @@ TEST(CommandLine, MalformedParametersEndOnTheirDialogs) {
            {"D:\\", "You failed to specify a file mask or similarly"},
            {"/", "The search string must be at least two (2)"},
            {"/A", "The search string must be at least two (2)"},
+           {"*.TXT /\xC3\xA9", "The search string must be at least two (2)"},
            {"*.TXT /A", "The search string must be at least two (2)"},
            {"*.TXT CASH", "slash before the key word or similarly"},
            {"Q:X", "I find accessing drive Q: to be an"},
@@ -163,6 +171,34 @@ TEST(CommandLine, KeywordAloneSearchesTheStartDriveWithoutChangingItsDirectory) 
   dos.set_params("/CASH");
   run_program(console, dos);
   EXPECT_EQ(dos.change_dir_calls(), std::vector<std::string>{"C:\\WORK"});
+}
+
+// A keyword is the host's text of what the user typed, at the prompt or on the command line:
+// café finds UTF-8's "caf\xC3\xA9" either way, never code page 437's "caf\x82"; only A to Z
+// fold, so "CAFÉ" stays unfound.
+TEST(CommandLine, AKeywordBeyondAsciiIsTheSameBytesTypedOrGiven) {
+  struct Case {
+    std::string params, typed;
+  };
+  for (const Case& c : std::vector<Case>{{"*.TXT /caf\xC3\xA9", ""}, {"*.TXT //", "caf\x82\r"}}) {
+    SCOPED_TRACE(c.params);
+    HeadlessConsole console;
+    FakeDos dos;
+    dos.add_file("C:\\UTF8.TXT", "un caf\xC3\xA9 noir");
+    dos.add_file("C:\\MIXED.TXT", "Caf\xC3\xA9 Noir");
+    dos.add_file("C:\\OEM.TXT", "un caf\x82 noir");
+    dos.add_file("C:\\UPPER.TXT", "UN CAF\xC3\x89 NOIR");
+    dos.set_params(c.params);
+    console.press(c.typed);
+    console.end_input();
+    run_program(console, dos);
+    const std::string screen = whole_screen(console.screens_at_key_reads().back());
+    EXPECT_NE(screen.find("Search word = \"café\""), std::string::npos) << screen;
+    EXPECT_NE(screen.find("C:\\UTF8.TXT"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("C:\\MIXED.TXT"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("C:\\OEM.TXT"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("C:\\UPPER.TXT"), std::string::npos) << screen;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@ namespace pwk {
 
 template <std::size_t N>
 class BoundedString {
-  static_assert(N >= 1 && N <= 255, "a bounded string holds 1 to 255 bytes");
+  static_assert(N >= 1 && N <= 4 * 255, "a bounded string holds up to 255 characters");
 
  public:
   static constexpr std::size_t capacity = N;
@@ -52,5 +52,12 @@ class BoundedString {
   std::array<char, N> data_{};
   std::size_t len_ = 0;
 };
+
+// The file pattern and the keyword as the user gives them: the host's bytes of at most 255 and
+// 16 characters (the keyword's slash of the command line included), a character taking up to
+// four bytes in UTF-8.
+constexpr std::size_t kMostBytesPerCharacter = 4;
+using FileSpec = BoundedString<255 * kMostBytesPerCharacter>;
+using Keyword = BoundedString<16 * kMostBytesPerCharacter>;
 
 }  // namespace pwk

@@ -46,9 +46,9 @@ struct RunState {
   bool match_all = false;
 
   // KeywordTables.
-  BoundedString<16> key_lower;
-  BoundedString<16> upper_tail;
-  BoundedString<16> lower_tail;
+  Keyword key_lower;
+  Keyword upper_tail;
+  Keyword lower_tail;
   uint8_t occurs[256] = {};
   uint16_t key_len = 0;
   uint16_t key_len_minus_1 = 0;

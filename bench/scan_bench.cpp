@@ -38,12 +38,12 @@ void fill_block(Text text, std::string_view keyword, uint8_t* block) {
   }
 }
 
-using Scan = bool (*)(const BoundedString<16>&, const uint8_t*, int32_t);
+using Scan = bool (*)(const Keyword&, const uint8_t*, int32_t);
 
 void scan_block(benchmark::State& state, Scan scan) {
   const auto text = static_cast<Text>(state.range(0));
   const char* keyword = kKeywords[state.range(1)];
-  const BoundedString<16> key = prepare_keyword(keyword);
+  const Keyword key = prepare_keyword(keyword);
   fill_block(text, keyword, run_state.scan_buffer);
   const int32_t last_window_start = static_cast<int32_t>(kBlockSize) - run_state.key_len;
   for (auto _ : state) {

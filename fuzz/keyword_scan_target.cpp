@@ -13,14 +13,15 @@ namespace pwk::fuzz {
 
 int keyword_scan_target(const uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  std::size_t key_len = 2 + data[0] % 14;  // the keyword rules allow 2 to 15 characters
-  if (size <= 1 + key_len) return 0;       // a block the program scans has bytes in it
+  // The keyword rules allow 2 to 15 characters, up to 60 bytes in UTF-8.
+  std::size_t key_len = 2 + data[0] % 59;
+  if (size <= 1 + key_len) return 0;  // a block the program scans has bytes in it
   const std::string keyword =
       upcase_copy(std::string(reinterpret_cast<const char*>(data) + 1, key_len));
   // The data as long as its windows need, so that a read beyond them shows under the sanitizer.
   const std::vector<uint8_t> buffer(data + 1 + key_len,
                                     data + std::min(size, 1 + key_len + kScanBufferSize));
-  const BoundedString<16> key(keyword);
+  const Keyword key(keyword);
   build_keyword_tables(key);
   const bool expected =
       upcase_copy(std::string(buffer.begin(), buffer.end())).find(keyword) != std::string::npos;

@@ -71,19 +71,55 @@ static std::size_t utf8_sequence(std::string_view text, char32_t& code_point) {
   return length;
 }
 
+// The length of the character at the start of a host text that is not empty, and its code point
+// when it is a UTF-8 sequence of more than one byte (length 1 otherwise).
+static std::size_t host_character(std::string_view text, char32_t& code_point) {
+  if (static_cast<unsigned char>(text[0]) < 0x80) return 1;
+  const std::size_t length = utf8_sequence(text, code_point);
+  return length == 0 ? 1 : length;
+}
+
+std::size_t host_characters(std::string_view text) {
+  std::size_t count = 0;
+  for (char32_t ignored = 0; !text.empty(); ++count)
+    text.remove_prefix(host_character(text, ignored));
+  return count;
+}
+
+std::string_view first_host_characters(std::string_view text, std::size_t count) {
+  std::size_t bytes = 0;
+  for (char32_t ignored = 0; count > 0 && bytes < text.size(); --count)
+    bytes += host_character(text.substr(bytes), ignored);
+  return text.substr(0, bytes);
+}
+
+std::string host_text_from_typed(std::string_view codes) {
+  std::string text;
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const auto code = static_cast<unsigned char>(codes[i]);
+    if (code == 0) {
+      text += codes.substr(i, 2);
+      ++i;
+    } else if (code < 0x80) {
+      text += static_cast<char>(code);
+    } else {
+      text += cp437_to_utf8(codes.substr(i, 1));
+    }
+  }
+  return text;
+}
+
 std::string cp437_from_utf8(std::string_view text) {
   std::string out;
   while (!text.empty()) {
     char32_t code_point = 0;
-    std::size_t length =
-        static_cast<unsigned char>(text[0]) < 0x80 ? 0 : utf8_sequence(text, code_point);
-    if (length == 0) {
+    const std::size_t length = host_character(text, code_point);
+    if (length == 1) {
       out += text[0];
-      text.remove_prefix(1);
-      continue;
+    } else {
+      const int byte = cp437_byte_for(code_point);
+      out += byte < 0 ? '?' : static_cast<char>(byte);
     }
-    int byte = cp437_byte_for(code_point);
-    out += byte < 0 ? '?' : static_cast<char>(byte);
     text.remove_prefix(length);
   }
   return out;

@@ -16,5 +16,14 @@ std::string cp437_to_utf8(std::string_view bytes);
 // as its byte, "?" for a character the code page lacks, and each byte that is not valid UTF-8
 // as itself.
 std::string cp437_from_utf8(std::string_view text);
+// The characters of a host text as the screen shows them: a valid UTF-8 sequence is one, and so
+// is each other byte.
+std::size_t host_characters(std::string_view text);
+// The first `count` characters of a host text.
+std::string_view first_host_characters(std::string_view text, std::size_t count);
+// Key codes typed at the PC keyboard as the host's text of what was typed: a code from 128 on as
+// the UTF-8 of its glyph, a code below 128 as that byte, and an extended key's two codes (0 and
+// the scan code) as they are.
+std::string host_text_from_typed(std::string_view codes);
 
 }  // namespace pwk

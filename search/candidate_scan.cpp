@@ -32,7 +32,7 @@ int commonness(uint8_t c) {
   return 1;
 }
 
-KeyProbe probe_at(const BoundedString<16>& keyword, int32_t at) {
+KeyProbe probe_at(const Keyword& keyword, int32_t at) {
   const char c = keyword[static_cast<std::size_t>(at)];
   const char fold = is_upper_letter(static_cast<uint8_t>(c)) ? 0x20 : 0;
   return {at, fold, static_cast<char>(c | fold)};
@@ -42,8 +42,8 @@ KeyProbe probe_at(const BoundedString<16>& keyword, int32_t at) {
 // The filter over the windows from `start` on, as many at a time as the vector holds, while a
 // whole vector of them is at or before the last window. True as soon as a candidate holds the
 // keyword; otherwise `start` is left at the first window not yet tried.
-bool filter_sse2(const BoundedString<16>& keyword, const uint8_t* buffer, int32_t last,
-                 const KeyProbe& one, const KeyProbe& two, int32_t& start) {
+bool filter_sse2(const Keyword& keyword, const uint8_t* buffer, int32_t last, const KeyProbe& one,
+                 const KeyProbe& two, int32_t& start) {
   const __m128i fold_one = _mm_set1_epi8(one.fold), want_one = _mm_set1_epi8(one.want);
   const __m128i fold_two = _mm_set1_epi8(two.fold), want_two = _mm_set1_epi8(two.want);
   for (; start + 15 <= last; start += 16) {
@@ -73,10 +73,9 @@ __attribute__((target("avx2"))) inline __m256i fits_avx2(const uint8_t* at,
 
 // Two vectors of window starts per round: one test of both masks for the common case of no
 // candidate at all.
-__attribute__((target("avx2"))) bool filter_avx2(const BoundedString<16>& keyword,
-                                                 const uint8_t* buffer, int32_t last,
-                                                 const KeyProbe& one, const KeyProbe& two,
-                                                 int32_t& start) {
+__attribute__((target("avx2"))) bool filter_avx2(const Keyword& keyword, const uint8_t* buffer,
+                                                 int32_t last, const KeyProbe& one,
+                                                 const KeyProbe& two, int32_t& start) {
   const WideProbe wide_one{_mm256_set1_epi8(one.fold), _mm256_set1_epi8(one.want)};
   const WideProbe wide_two{_mm256_set1_epi8(two.fold), _mm256_set1_epi8(two.want)};
   const uint8_t* const at_one = buffer + one.at;
@@ -104,7 +103,7 @@ __attribute__((target("avx2"))) bool filter_avx2(const BoundedString<16>& keywor
 #endif
 
 // The windows from `start` on, one at a time.
-bool scan_window_by_window(const BoundedString<16>& keyword, const uint8_t* buffer, int32_t last,
+bool scan_window_by_window(const Keyword& keyword, const uint8_t* buffer, int32_t last,
                            int32_t start) {
   for (; start <= last; ++start) {
     if (window_holds_keyword(keyword, buffer + start)) return true;
@@ -122,7 +121,7 @@ const VectorPath widest_path = VectorPath::kNone;
 }  // namespace
 
 // The rarest position, then the rarest of the others; the earlier one on a tie.
-void choose_probes(const BoundedString<16>& keyword) {
+void choose_probes(const Keyword& keyword) {
   const auto key_len = static_cast<int32_t>(keyword.size());
   auto commonness_at = [&keyword](int32_t i) {
     return commonness(static_cast<uint8_t>(keyword[static_cast<std::size_t>(i)]));
@@ -148,12 +147,11 @@ std::vector<VectorPath> vector_paths() {
   return paths;
 }
 
-bool candidate_scan(const BoundedString<16>& keyword, const uint8_t* buffer,
-                    int32_t last_window_start) {
+bool candidate_scan(const Keyword& keyword, const uint8_t* buffer, int32_t last_window_start) {
   return candidate_scan_on(widest_path, keyword, buffer, last_window_start);
 }
 
-bool candidate_scan_on(VectorPath path, const BoundedString<16>& keyword, const uint8_t* buffer,
+bool candidate_scan_on(VectorPath path, const Keyword& keyword, const uint8_t* buffer,
                        int32_t last_window_start) {
   // The vector loads end at or before the last window's last byte.
   int32_t start = 0;

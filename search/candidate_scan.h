@@ -15,16 +15,15 @@ enum class VectorPath { kNone, kSse2, kAvx2 };
 
 // Chooses the two probes of the filter for `keyword` into run_state: its rarest position and
 // the rarest of the others.
-void choose_probes(const BoundedString<16>& keyword);
+void choose_probes(const Keyword& keyword);
 // The paths this machine can run, the narrowest first.
 std::vector<VectorPath> vector_paths();
 // True when some window starting at 0 to last_window_start holds the keyword; false when
 // last_window_start is below 0. Uses the keyword tables and probes of run_state, on the widest
 // path the machine has.
-bool candidate_scan(const BoundedString<16>& keyword, const uint8_t* buffer,
-                    int32_t last_window_start);
+bool candidate_scan(const Keyword& keyword, const uint8_t* buffer, int32_t last_window_start);
 // The same on the given path, which the machine must have.
-bool candidate_scan_on(VectorPath path, const BoundedString<16>& keyword, const uint8_t* buffer,
+bool candidate_scan_on(VectorPath path, const Keyword& keyword, const uint8_t* buffer,
                        int32_t last_window_start);
 
 }  // namespace pwk

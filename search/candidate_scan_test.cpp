@@ -30,7 +30,8 @@ TEST(CandidateScan, AnswersAsTheWindowScanOnRandomData) {
   auto pick = [&](std::string_view from) { return from[below(from.size())]; };
   int found = 0, missed = 0;
   for (int n = 0; n < 6000; ++n) {
-    std::string key(2 + below(14), ' ');
+    // Up to 15 characters of four bytes in UTF-8.
+    std::string key(2 + below(59), ' ');
     for (char& c : key) c = pick(key_bytes);
     std::string data_bytes = "\x01 e";
     for (char c : key) {
@@ -47,7 +48,7 @@ TEST(CandidateScan, AnswersAsTheWindowScanOnRandomData) {
         data[at + i] = static_cast<uint8_t>(letter && below(2) ? key[i] + 32 : key[i]);
       }
     }
-    const BoundedString<16> bounded = prepare_keyword(key);
+    const Keyword bounded = prepare_keyword(key);
     // Sometimes fewer windows than the data would allow, down to none at all.
     int32_t last = static_cast<int32_t>(size) - static_cast<int32_t>(key.size());
     if (below(4) == 0 && last > 0)

@@ -129,8 +129,8 @@ TEST_F(Exclusions, KeepOnlyTheKeywordSearchAway) {
   }
   auto search = [&](std::string_view keyword) {
     sink_.lines.clear();
-    BoundedString<255> file_spec("\\*.*");
-    run_search(file_spec, BoundedString<16>(keyword));
+    FileSpec file_spec("\\*.*");
+    run_search(file_spec, Keyword(keyword));
     return sink_.lines;
   };
   EXPECT_EQ(search(""), (std::vector<std::string>{"C:\\MEMO.DOC", "C:\\NOTES.TXT", "C:\\README",

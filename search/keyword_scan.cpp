@@ -10,7 +10,7 @@
 
 namespace pwk {
 
-void build_keyword_tables(const BoundedString<16>& keyword) {
+void build_keyword_tables(const Keyword& keyword) {
   RunState& rs = run_state;
   rs.key_len = static_cast<uint16_t>(keyword.size());
   rs.key_len_minus_1 = static_cast<uint16_t>(rs.key_len - 1);
@@ -41,7 +41,7 @@ void assign_result_line(std::string& line, std::string_view dir_path, std::strin
 }
 
 ScanResult file_contains_keyword(const FoundEntry& entry, std::string_view dir_path,
-                                 const BoundedString<16>& keyword) {
+                                 const Keyword& keyword) {
   RunState& rs = run_state;
   auto report_unreadable = [&] {
     std::string line;

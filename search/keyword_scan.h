@@ -29,10 +29,10 @@ struct BlockScan {
   bool stopped = false;
 };
 
-// Prepares run_state for the scans of a search for `keyword` (2 to 15 characters, letters
-// already upper case): key_len, key_len_minus_1 and carry_base, the KeywordTables and the
-// candidate filter's probes.
-void build_keyword_tables(const BoundedString<16>& keyword);
+// Prepares run_state for the scans of a search for `keyword` (2 to 15 characters, which are up
+// to 60 bytes, letters already upper case): key_len, key_len_minus_1 and carry_base, the
+// KeywordTables and the candidate filter's probes.
+void build_keyword_tables(const Keyword& keyword);
 
 // Scans one file in blocks of 32,768 bytes, each read to buffer + kPage (the buffer holds
 // kScanBufferSize bytes), the last key_len_minus_1 bytes of the data scanned carried in front of
@@ -41,7 +41,7 @@ void build_keyword_tables(const BoundedString<16>& keyword);
 // block after the first, and stops the scan when it answers false. Reads nothing of run_state but
 // the keyword tables, so that any thread may scan with a buffer of its own.
 template <typename Read, typename GoOn>
-BlockScan scan_blocks(const BoundedString<16>& keyword, uint8_t* buffer, Read read, GoOn go_on) {
+BlockScan scan_blocks(const Keyword& keyword, uint8_t* buffer, Read read, GoOn go_on) {
   const int32_t key_len = run_state.key_len;
   const uint16_t carried = run_state.key_len_minus_1;
   uint8_t* const block = buffer + kPage;
@@ -79,7 +79,7 @@ void assign_result_line(std::string& line, std::string_view dir_path, std::strin
 // the main flow: a file that cannot be read is reported to the search sink; CTRL-C between its
 // blocks ends the scan, any other key waiting then is dropped.
 ScanResult file_contains_keyword(const FoundEntry& entry, std::string_view dir_path,
-                                 const BoundedString<16>& keyword);
+                                 const Keyword& keyword);
 // Whether the file operation that has just failed is worth telling the user about.
 bool is_critical_error();
 // The same for the DOS error `error` of a file read elsewhere.

@@ -104,7 +104,11 @@ TEST_F(KeywordScanTest, FindsTheKeywordInEveryLetterCaseAndNothingElseFolds) {
 // Every window that crosses from one block into the next starts among the carried bytes: after
 // the first block, and after later ones, where the carry comes from further up the buffer.
 TEST_F(KeywordScanTest, FindsAMatchStraddlingTwoBlocksAtEveryStart) {
-  for (std::string keyword : {"XO", "LAZYD", "BROWNFOXJUMPSOV"}) {
+  // The longest keyword is 15 characters of four bytes each in UTF-8.
+  std::string emoji;
+  for (int i = 0; i < 15; ++i) emoji += "\xF0\x9F\x98\x80";
+  for (const std::string& keyword :
+       {std::string("XO"), std::string("LAZYD"), std::string("BROWNFOXJUMPSOV"), emoji}) {
     for (std::size_t boundary : {kBlock, 2 * kBlock, 3 * kBlock}) {
       // From the last start wholly inside the earlier block to the boundary itself.
       for (std::size_t at = boundary - keyword.size(); at <= boundary; ++at) {

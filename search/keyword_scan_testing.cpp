@@ -5,8 +5,8 @@
 
 namespace pwk {
 
-BoundedString<16> prepare_keyword(std::string_view keyword) {
-  BoundedString<16> key(keyword);
+Keyword prepare_keyword(std::string_view keyword) {
+  Keyword key(keyword);
   build_keyword_tables(key);
   return key;
 }

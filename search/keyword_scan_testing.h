@@ -9,6 +9,6 @@ namespace pwk {
 
 // Builds the keyword tables for `keyword` (2 to 15 characters, letters already upper case)
 // and gives the keyword back.
-BoundedString<16> prepare_keyword(std::string_view keyword);
+Keyword prepare_keyword(std::string_view keyword);
 
 }  // namespace pwk

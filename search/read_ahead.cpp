@@ -56,7 +56,7 @@ std::size_t window_for(int threads) {
 }
 
 // Looking again costs a processor; it is worth it only while every thread and the walk have one.
-ReadAhead::ReadAhead(int threads, std::size_t window, const BoundedString<16>& keyword)
+ReadAhead::ReadAhead(int threads, std::size_t window, const Keyword& keyword)
     : keyword_(keyword),
       thread_count_(threads),
       looks_before_sleeping_(threads < available_processors() ? kLooksBeforeSleeping : 0),

@@ -38,7 +38,7 @@ class ReadAhead {
     std::string name, host_path;
   };
 
-  ReadAhead(int threads, std::size_t window, const BoundedString<16>& keyword);
+  ReadAhead(int threads, std::size_t window, const Keyword& keyword);
   // The threads stop at once, between two blocks of the files they read, and are gone.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
@@ -72,7 +72,7 @@ class ReadAhead {
   Slot* next_file();
   BlockScan scan(QueuedFile& file, uint8_t* buffer);
 
-  const BoundedString<16> keyword_;
+  const Keyword keyword_;
   const int thread_count_;
   const int looks_before_sleeping_;
   std::vector<Slot> slots_;

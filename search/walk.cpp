@@ -135,7 +135,7 @@ class Walk {
 
 }  // namespace
 
-SearchEnd run_search(BoundedString<255>& file_spec, BoundedString<16> keyword) {
+SearchEnd run_search(FileSpec& file_spec, Keyword keyword) {
   file_spec.assign(upcase_copy(file_spec));
 
   // The start directory is everything up to the last backslash; the rest is the mask.
@@ -172,7 +172,7 @@ SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view direct
 // passes is queued, the threads make the tests of its status and the scan, and its outcome is
 // taken in its place once the window is full and when the walk ends.
 SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view directory,
-                        const BoundedString<16>& keyword) {
+                        const Keyword& keyword) {
   auto name_passes = [&](const FoundEntry& entry) {
     if (run_state.excluded_count != 0 && !extension_allowed(name_extension(entry.name))) {
       return false;

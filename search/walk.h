@@ -13,11 +13,11 @@ enum class SearchEnd { kCompleted, kEndedByUser };
 
 // Runs the whole search for `file_spec` (upper-cased and split in place) and `keyword`,
 // reporting each hit and each unreadable file to the sink of run_state.
-SearchEnd run_search(BoundedString<255>& file_spec, BoundedString<16> keyword);
+SearchEnd run_search(FileSpec& file_spec, Keyword keyword);
 // The walks from `directory` (leading and trailing backslash) down, depth first in directory
 // order.
 SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view directory);
 SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view directory,
-                        const BoundedString<16>& keyword);
+                        const Keyword& keyword);
 
 }  // namespace pwk

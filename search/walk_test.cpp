@@ -30,8 +30,8 @@ class WalkTest : public ::testing::Test {
     install_dos(&dos);
   }
   std::vector<std::string> search(std::string_view pattern, std::string_view keyword = "") {
-    BoundedString<255> file_spec(pattern);
-    EXPECT_EQ(run_search(file_spec, BoundedString<16>(keyword)), SearchEnd::kCompleted);
+    FileSpec file_spec(pattern);
+    EXPECT_EQ(run_search(file_spec, Keyword(keyword)), SearchEnd::kCompleted);
     return sink.lines;
   }
   HeadlessConsole console;

@@ -9,13 +9,13 @@ namespace {
 
 // Whether byte b matches keyword position i (from 0): the letter in either case, any other byte
 // only itself.
-bool byte_matches(const BoundedString<16>& keyword, std::size_t i, uint8_t b) {
+bool byte_matches(const Keyword& keyword, std::size_t i, uint8_t b) {
   return b == static_cast<uint8_t>(keyword[i]) || b == static_cast<uint8_t>(run_state.key_lower[i]);
 }
 
 }  // namespace
 
-bool window_holds_keyword(const BoundedString<16>& keyword, const uint8_t* window) {
+bool window_holds_keyword(const Keyword& keyword, const uint8_t* window) {
   const std::size_t last = run_state.key_len - 1;
   if (!byte_matches(keyword, 0, window[0]) || !byte_matches(keyword, last, window[last])) {
     return false;
@@ -33,8 +33,7 @@ int32_t window_skip(uint8_t x) {
   return static_cast<int32_t>(tail.find(static_cast<char>(x))) + 1;
 }
 
-bool window_scan(const BoundedString<16>& keyword, const uint8_t* buffer,
-                 int32_t last_window_start) {
+bool window_scan(const Keyword& keyword, const uint8_t* buffer, int32_t last_window_start) {
   for (int32_t p = last_window_start; p >= 0; p -= window_skip(buffer[p])) {
     if (window_holds_keyword(keyword, buffer + p)) return true;
   }

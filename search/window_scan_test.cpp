@@ -25,7 +25,7 @@ const uint8_t* bytes_of(std::string_view text) {
   return reinterpret_cast<const uint8_t*>(text.data());
 }
 
-bool scan_text(const BoundedString<16>& key, std::string_view text) {
+bool scan_text(const Keyword& key, std::string_view text) {
   return window_scan(key, bytes_of(text),
                      static_cast<int32_t>(text.size()) - static_cast<int32_t>(key.size()));
 }
@@ -62,7 +62,7 @@ TEST(KeywordTables, RebuildingLeavesNothingOfTheEarlierKeyword) {
 
 // CASH over "cash, SASH sash": the window starts at index 11 and skips back to index 0.
 TEST(WindowScan, WorkedExampleStepByStep) {
-  const BoundedString<16> key = prepare_keyword("CASH");
+  const Keyword key = prepare_keyword("CASH");
   const std::string data = "cash, SASH sash";
   struct Step {
     int32_t start;
@@ -85,7 +85,7 @@ TEST(WindowScan, WorkedExampleStepByStep) {
 }
 
 TEST(WindowScan, QuickTestNeedsBothEndsAndTheFullTestEveryPosition) {
-  const BoundedString<16> key = prepare_keyword("CASH");
+  const Keyword key = prepare_keyword("CASH");
   struct Case {
     const char* window;
     bool holds;
@@ -98,7 +98,7 @@ TEST(WindowScan, QuickTestNeedsBothEndsAndTheFullTestEveryPosition) {
 }
 
 TEST(WindowScan, TriesTheFirstAndLastWindowButNothingBeyond) {
-  const BoundedString<16> key = prepare_keyword("CASH");
+  const Keyword key = prepare_keyword("CASH");
   const std::string data = "xxxxxxCASHcash";
   EXPECT_TRUE(window_scan(key, bytes_of(data), 10));   // the last window holds "cash"
   EXPECT_TRUE(window_scan(key, bytes_of(data), 6));    // the first window holds "CASH"
@@ -143,7 +143,7 @@ TEST(WindowScan, AgreesWithAPlainCaseFoldingSearch) {
         data[at + i] = letter && below(2) ? static_cast<char>(key[i] + 32) : key[i];
       }
     }
-    const BoundedString<16> bounded = prepare_keyword(key);
+    const Keyword bounded = prepare_keyword(key);
     const bool expected = reference(key, data);
     found += expected;
     ASSERT_EQ(scan_text(bounded, data), expected) << "case " << n << " key " << key;

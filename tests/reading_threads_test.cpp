@@ -141,7 +141,7 @@ TEST(ReadingThreads, TheHandOffHoldsUnderStress) {
   }
   install_dos(&dos);
   run_state = RunState{};
-  const BoundedString<16> keyword = prepare_keyword("CASH");
+  const Keyword keyword = prepare_keyword("CASH");
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     const bool give_up = round % 4 == 3;

@@ -2,20 +2,24 @@
 #include "ui/prompt.h"
 
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "ui/box.h"
 
 namespace pwk {
 
-void prompt_keyword(BoundedString<16>& keyword) {
+void prompt_keyword(Keyword& keyword) {
   draw_box(13, 10, 65, 14, kWhite, kBlue, kWhite, kRed);
   set_cursor_shape(0);
+  BoundedString<16> typed;
   do {
     move_cursor(2, 2);
     write_text("Enter search string to find -> ");
     clear_to_eol();  // also wipes the field of the previous attempt
-    edit_line(15, keyword);
-    if (keyword.size() < 2) beep();
-  } while (keyword.size() < 2);
+    edit_line(15, typed);
+    if (typed.size() < 2) beep();
+  } while (typed.size() < 2);
+  // The same bytes as the keyword given on the command line: what the host's text of it is.
+  keyword.assign(host_text_from_typed(typed));
   set_cursor_shape(1);
   set_window(1, 1, 80, 25);
 }

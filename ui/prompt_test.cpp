@@ -23,7 +23,7 @@ class PromptTest : public ::testing::Test {
   }
 
   HeadlessConsole console;
-  BoundedString<16> keyword;
+  Keyword keyword;
 };
 
 TEST_F(PromptTest, TwoLettersAndEnterAreTheSearchString) {
@@ -97,12 +97,23 @@ TEST_F(PromptTest, AnArrowKeyStoresItsZeroAndScanCode) {
   EXPECT_EQ(screen_cell(48, 12).glyph, 72);
 }
 
+TEST_F(PromptTest, CodesBeyondAsciiAreTheHostsTextOfTheirGlyphs) {
+  // é and ½ are code page 437's 130 and 171; F11 is 0 and 133, which stay as they are.
+  console.press("caf\x82 \xAB");
+  console.press_extended(133);
+  console.press("\x01\r");
+  prompt_keyword(keyword);
+  EXPECT_EQ(keyword, std::string("caf\xC3\xA9 \xC2\xBD\0\x85\x01", 11));
+  EXPECT_EQ(field(screen_image()), "café ½ à☺      ");
+}
+
 TEST_F(PromptTest, EditLinePutsTheCallersColoursBackAndLeavesTheCursorBehindTheText) {
   set_text_attribute(0x4E);
   move_cursor(10, 3);
   console.press("abc\b\r");
-  edit_line(5, keyword);
-  EXPECT_EQ(keyword, "ab");
+  BoundedString<16> typed;
+  edit_line(5, typed);
+  EXPECT_EQ(typed, "ab");
   EXPECT_EQ(text_attribute(), 0x4E);
   write_text('!');
   EXPECT_EQ(screen_row_text(screen_image(), 3).substr(9, 5), "ab!  ");

@@ -6,6 +6,7 @@
 #include "base/letters.h"
 #include "base/run_state.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/standard_streams.h"
 #include "ui/box.h"
@@ -109,7 +110,7 @@ void draw_main_screen() {
   write_text(sign_off_line);
 }
 
-void show_search_info(const BoundedString<255>& file_spec, const BoundedString<16>& keyword) {
+void show_search_info(const FileSpec& file_spec, const Keyword& keyword) {
   const uint8_t drive = search_drive_number();
   set_background(kBlue);
   set_foreground(kLightCyan);
@@ -127,13 +128,13 @@ void show_search_info(const BoundedString<255>& file_spec, const BoundedString<1
   set_foreground(kLightCyan);
   write_text("Filename  = ");
   set_foreground(kLightGreen);
-  write_text(file_spec.view());
+  write_glyphs(cp437_from_utf8(file_spec));
   move_cursor(33, 3);
   set_foreground(kLightCyan);
   write_text("Search word = ");
   set_foreground(kLightGreen);
   write_text('"');
-  write_text(keyword.view());
+  write_glyphs(cp437_from_utf8(keyword));
   write_text('"');
 }
 

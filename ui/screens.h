@@ -11,7 +11,8 @@ namespace pwk {
 extern const std::string_view sign_off_line;
 
 void draw_main_screen();
-void show_search_info(const BoundedString<255>& file_spec, const BoundedString<16>& keyword);
+// The panel shows the pattern and the keyword as given, each character as its glyph.
+void show_search_info(const FileSpec& file_spec, const Keyword& keyword);
 [[noreturn]] void show_usage();
 void show_drive_unreachable();
 void show_media_not_ready();

@@ -62,8 +62,8 @@ Shown sign_off_under_dialog() {
 }
 
 std::vector<ScreenCase> screen_cases() {
-  const BoundedString<255> file_spec("\\REPORTS\\*.TXT");
-  const BoundedString<16> keyword("CASH");
+  const FileSpec file_spec("\\REPORTS\\*.TXT");
+  const Keyword keyword("CASH");
   return {
       {"MainScreen",
        [] { draw_main_screen(); },
@@ -354,13 +354,13 @@ class PanelTest : public ScreenFixture {};
 TEST_F(PanelTest, AsksForTheDiskFiguresOfTheSearchDriveOnceEach) {
   run_state.drive_spec.assign("e:");
   draw_main_screen();
-  show_search_info(BoundedString<255>("\\*.*"), BoundedString<16>());
+  show_search_info(FileSpec("\\*.*"), Keyword());
   EXPECT_EQ(dos.disk_calls, (std::vector<std::string>{"disk_free 5", "disk_size 5"}));
 }
 
 TEST_F(PanelTest, EmptySearchWordShowsTwoQuotes) {
   draw_main_screen();
-  show_search_info(BoundedString<255>("\\*.*"), BoundedString<16>());
+  show_search_info(FileSpec("\\*.*"), Keyword());
   EXPECT_EQ(screen_text_at(screen_image(), 37, 5, 16), "Search word = \"\"");
   EXPECT_EQ(screen_cell(52, 5).attribute, 0x1A);
   EXPECT_EQ(screen_cell(53, 5), (Cell{' ', 0x13}));
@@ -370,11 +370,25 @@ TEST_F(PanelTest, WideAndRejectedDiskFiguresTakeTheRoomTheyNeed) {
   // A large modern disk, and the figure of a drive DOS rejects.
   dos.set_disk_figures('D', 12345678901234, -1);
   draw_main_screen();
-  show_search_info(BoundedString<255>("\\*.*"), BoundedString<16>("AB"));
+  show_search_info(FileSpec("\\*.*"), Keyword("AB"));
   EXPECT_EQ(screen_text_at(screen_image(), 6, 22, 27), "Disk free = 12345678901234 ");
   EXPECT_EQ(screen_text_at(screen_image(), 6, 23, 22), "Disk size =        -1 ");
   EXPECT_EQ(screen_text_at(screen_image(), 39, 23, 1 + static_cast<int>(kSignOff.size())),
             " " + kSignOff);
+}
+
+TEST_F(PanelTest, PatternAndKeywordShowAsTypedEachCharacterOneGlyph) {
+  // UTF-8 as the command line gives it: é, then 中 (no glyph in code page 437), then • (the
+  // glyph of byte 7, shown and not rung), then a byte that is not UTF-8.
+  draw_main_screen();
+  show_search_info(FileSpec("\\caf\xC3\xA9\\*.TXT"),
+                   Keyword("\xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\xE2\x80\xA2\xFF"));
+  const ScreenImage& s = screen_image();
+  EXPECT_EQ(screen_text_at(s, 19, 7, 12), "\\café\\*.TXT ");
+  EXPECT_EQ(screen_text_at(s, 51, 5, 10), "\"été ?•\u00A0\" ");
+  EXPECT_EQ(screen_cell(51 + 6, 5).glyph, 7);
+  EXPECT_EQ(screen_cell(51 + 8, 5).attribute, 0x1A);
+  EXPECT_TRUE(console.sounds().empty());
 }
 
 TEST_F(PanelTest, LongFilePatternWrapsInsideTheMainInnerArea) {
@@ -382,7 +396,7 @@ TEST_F(PanelTest, LongFilePatternWrapsInsideTheMainInnerArea) {
   while (pattern.size() < 100) pattern += "LONGNAME\\";
   pattern.resize(100);
   draw_main_screen();
-  show_search_info(BoundedString<255>(pattern), BoundedString<16>("AB"));
+  show_search_info(FileSpec(pattern), Keyword("AB"));
   const ScreenImage& s = screen_image();
   EXPECT_EQ(screen_text_at(s, 19, 7, 58), pattern.substr(0, 58));  // up to column 76
   EXPECT_EQ(screen_text_at(s, 5, 8, 42), pattern.substr(58));
