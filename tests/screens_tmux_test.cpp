@@ -230,6 +230,44 @@ TEST_F(ScreensInTerminal, NoColorDrawsTheSameScreenWithoutColours) {
   EXPECT_EQ(coloured->screen()[0][0].bg, terminal_colour(2));
 }
 
+// With the keyboard's input at its end no key can come: at a pause or on the end screen the
+// program ends as a key on the end screen ends it, the picture one row up and the shell's
+// prompt on the blank row under it.
+TEST_F(ScreensInTerminal, EndOfKeyboardInputLeavesTheShellUnderThePicture) {
+  struct Case {
+    std::string arguments, last_text;
+    int last_text_row;  // after the scroll
+  };
+  for (const Case& c : {Case{"'K:*.TXT' </dev/null", "Hit the space bar to continue", 19},
+                        Case{"'K:L*.DOC' </dev/null", " Press any key to Exit. ", 24}}) {
+    SCOPED_TRACE(c.arguments);
+    auto session = start(c.arguments);
+    ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+    EXPECT_NE(session->row_text(c.last_text_row).find(c.last_text), std::string::npos)
+        << session->text();
+    EXPECT_EQ(screen_text(session->screen(), 3, 23, 1), "╚");
+    EXPECT_EQ(session->row_text(25).substr(0, 8), "status 0");
+    TerminalScreen screen = session->screen();
+    for (int column = 9; column <= 80; ++column) {
+      SCOPED_TRACE(column);
+      EXPECT_EQ(screen[24][column - 1].glyph, " ");
+      EXPECT_EQ(screen[24][column - 1].bg, terminal_colour(0));
+    }
+  }
+}
+
+TEST_F(ScreensInTerminal, ShrunkTooSmallOnTheEndScreenTheShellCarriesOnUnderTheNotice) {
+  auto session = start("'K:L*.DOC'");
+  ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+  session->resize(60, 20);
+  ASSERT_TRUE(session->wait_for_text("80x24 (this one is 60x20)")) << session->text();
+  session->send_keys({"x"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+  EXPECT_NE(session->row_text(1).find("80x24 (this one is 60x20)"), std::string::npos)
+      << session->text();
+  EXPECT_EQ(session->row_text(2).substr(0, 8), "status 0") << session->text();
+}
+
 TEST_F(ScreensInTerminal, CtrlCAtThePauseEndsOnTheAbortedLine) {
   auto session = start("'K:*.TXT'");
   ASSERT_TRUE(session->wait_for_text("Hit the space bar")) << session->text();

@@ -187,6 +187,9 @@ TmuxSession::TmuxSession(const std::string& shell_command, TmuxOptions options)
     arguments.push_back(variable);
   }
   arguments.push_back(shell_command);
+  // In the same command list, so that the pipe is there before the pane's first output is read.
+  if (!options.output_file.empty())
+    arguments.insert(arguments.end(), {";", "pipe-pane", "cat > '" + options.output_file + "'"});
   int status = -1;
   tmux(arguments, &status);
   if (status != 0) throw std::runtime_error("tmux could not start: " + shell_command);

@@ -38,6 +38,7 @@ struct TmuxOptions {
   int rows = 25;
   std::string terminal = "tmux-256color";  // TERM inside the pane
   std::vector<std::string> environment;    // NAME=value for the command
+  std::string output_file;  // when set, every byte the command writes to the pane is copied here
 };
 
 class TmuxSession {
