@@ -264,6 +264,22 @@ TEST_P(OnTerminalType, PromptStoresCtrlZIgnoresModifiedKeysAndTakesTextBeyondAsc
   expect_no_padding_written();
 }
 
+TEST_P(OnTerminalType, CtrlCAtThePauseEndsOnTheAbortedLine) {
+  auto session = start("'K:*.TXT'");
+  ASSERT_TRUE(session->wait_for_text("Hit the space bar")) << session->text();
+  session->send_keys({"C-c"});
+  ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+  expect_cells(session->screen(), palette(),
+               {{25, 9, " * ", 10, 0, true},
+                {28, 9, "Aborted per user request.", 15, 0},
+                {53, 9, " * ", 10, 0, true},
+                {28, 25, " Press any key to Exit. ", 15, 0}});
+  expect_cursor_hidden_for_a_while(*session);
+  session->send_keys({"Enter"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+  expect_no_padding_written();
+}
+
 TEST_P(OnTerminalType, KilledAtThePauseItPutsTheTerminalBackWithoutPadding) {
   auto session = start("'K:*.TXT'");
   ASSERT_TRUE(session->wait_for_text("Hit the space bar")) << session->text();
