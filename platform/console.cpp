@@ -188,7 +188,7 @@ uint8_t read_key() {
   flush_console();
   if (std::optional<uint8_t> code = model.backend->next_code()) return *code;
   model.window = Window{};
-  model.attribute &= 0x0F;  // on Black
+  model.attribute &= 0x8F;  // on Black
   place_cursor(1, kScreenRows);
   next_row();
   flush_console();
