@@ -6,7 +6,8 @@
 namespace pwk {
 namespace {
 DosServices* dos_services = nullptr;
-}
+const ListingCheck* listing_check = nullptr;
+}  // namespace
 
 void install_dos(DosServices* dos) {
   dos_services = dos;
@@ -33,6 +34,16 @@ std::string drive_fault(char letter) {
 
 uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) {
   return dos_services->find_first(path, attributes, entry);
+}
+ListingCheck::ListingCheck(std::function<bool()> keep_listing)
+    : keep_listing_(std::move(keep_listing)), outer_(listing_check) {
+  listing_check = this;
+}
+ListingCheck::~ListingCheck() {
+  listing_check = outer_;
+}
+bool listing_goes_on() {
+  return !listing_check || listing_check->keep_listing_();
 }
 uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry) {
   entry.search.reset();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -148,6 +149,26 @@ int64_t disk_size(uint8_t drive);
 std::string drive_fault(char letter);
 
 uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry);
+// The question a directory search asks between two reads of one directory's entries, so that a
+// long or slow listing need not be waited for to its end: once it answers false, no more is
+// read, and the search of that directory delivers nothing and fails with "no more files". In
+// force from its making to its end, for whoever walks; it may draw, wait for keys or end the
+// program. Without one every listing reads to its end.
+class ListingCheck {
+ public:
+  explicit ListingCheck(std::function<bool()> keep_listing);
+  ~ListingCheck();  // the check in force before it is again
+  ListingCheck(const ListingCheck&) = delete;
+  ListingCheck& operator=(const ListingCheck&) = delete;
+
+ private:
+  std::function<bool()> keep_listing_;
+  const ListingCheck* outer_;
+  friend bool listing_goes_on();
+};
+// What a directory search asks between two reads of a listing: the answer of the check in
+// force, true when there is none.
+bool listing_goes_on();
 // The first entry of the directory that `directory` found last.
 uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry);
 uint16_t find_next(FoundEntry& entry);

@@ -189,6 +189,40 @@ TYPED_TEST(DosServicesTest, SearchesFailWithTheirDosCodes) {
   }
 }
 
+// A folder of 2,000 entries takes several reads of its entries: the listing check in force is
+// asked between them, and once it answers false nothing more is read and the search delivers
+// nothing. A check made inside another is in force until its end, then the outer one again.
+TYPED_TEST(DosServicesTest, AListingAsksTheCheckInForceBetweenItsReads) {
+  fs::create_directory(this->tree.root() / "many");
+  for (int i = 0; i < 2000; ++i)
+    this->tree.write("many/an-entry-with-a-long-name-" + std::to_string(1000 + i), "");
+  const std::unique_ptr<DosServices> dos = TypeParam::make(this->tree);
+  install_dos(dos.get());
+  auto entries = [&] { return listing(*dos, "T:\\MANY\\*.*", 0x37).size(); };
+  EXPECT_EQ(entries(), 2002u);
+  int outer_asked = 0, inner_asked = 0;
+  const ListingCheck outer([&] {
+    ++outer_asked;
+    return true;
+  });
+  EXPECT_EQ(entries(), 2002u);
+  EXPECT_GE(outer_asked, 2);
+  {
+    const ListingCheck inner([&] {
+      ++inner_asked;
+      return false;
+    });
+    FoundEntry entry;
+    EXPECT_EQ(dos->find_first("T:\\MANY\\*.*", 0x37, entry), kErrorNoMoreFiles);
+    EXPECT_EQ(entry.search, nullptr);
+    EXPECT_EQ(inner_asked, 1);
+  }
+  outer_asked = 0;
+  EXPECT_EQ(entries(), 2002u);
+  EXPECT_GE(outer_asked, 2);
+  EXPECT_EQ(inner_asked, 1);
+}
+
 TYPED_TEST(DosServicesTest, InterleavedSearchesKeepTheirPlaces) {
   FoundEntry outer, inner;
   ASSERT_EQ(this->dos->find_first("T:\\*.*", 0x10, outer), 0);

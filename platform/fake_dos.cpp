@@ -24,8 +24,13 @@ class FakeQueuedFile : public QueuedFile {
         dir_path_(std::move(dir_path)),
         name_(std::move(name)),
         host_path_(dos.host_path_of(dir_path_ + name_)),
-        mode_(mode) {}
-  ~FakeQueuedFile() override { close(); }
+        mode_(mode) {
+    dos_.queued_file_made();
+  }
+  ~FakeQueuedFile() override {
+    close();
+    dos_.queued_file_gone();
+  }
 
   bool status(uint8_t& attribute, int64_t& size) override {
     return dos_.status_of(dir_, dir_path_, name_, attribute, size);
@@ -138,6 +143,25 @@ FakeDos::Node* child_named(FakeDos::Node& dir, std::string_view name, std::strin
 
 FakeDos::FakeDos() {
   add_drive('C');
+}
+
+FakeDos::~FakeDos() {
+  wait_for_queued_files();
+}
+
+void FakeDos::wait_for_queued_files() {
+  std::unique_lock<std::mutex> lock(files_mutex_);
+  queued_files_gone_.wait(lock, [this] { return queued_files_ == 0; });
+}
+
+void FakeDos::queued_file_made() {
+  const std::lock_guard<std::mutex> lock(files_mutex_);
+  ++queued_files_;
+}
+
+void FakeDos::queued_file_gone() {
+  const std::lock_guard<std::mutex> lock(files_mutex_);
+  if (--queued_files_ == 0) queued_files_gone_.notify_all();
 }
 
 void FakeDos::add_drive(char letter) {
@@ -307,11 +331,20 @@ uint16_t FakeDos::search_dir(Node* dir, std::string dir_path, bool with_dots,
       if (fits_pattern(dots, pattern)) items.push_back({dots, kDirectory, 0});
     }
   }
+  // The entries come in reads of a few, as a host's do, and the listing check is asked after
+  // each read.
+  auto read_done = [&] {
+    if (listing_hook_) listing_hook_(dir_path);
+    return listing_goes_on();
+  };
+  std::size_t listed = 0;
   for (const auto& [name, child] : dir->children) {
     if (fits_pattern(name, pattern) && mask_delivers(attributes, child->attribute)) {
       items.push_back({name, child->attribute, size_of(*child)});
     }
+    if (++listed % kEntriesPerListingRead == 0 && !read_done()) return fail(kErrorNoMoreFiles);
   }
+  if (listed % kEntriesPerListingRead != 0 && !read_done()) return fail(kErrorNoMoreFiles);
   entry.search = std::make_unique<FakeSearch>(*this, *dir, std::move(items), std::move(dir_path));
   uint16_t status = entry.search->next(entry);
   if (status != 0) {

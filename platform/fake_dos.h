@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -40,6 +41,12 @@ class FakeDos : public DosServices {
 
   // Starts with an empty drive C:, current at its root, DOS 5, Ctrl-Break checking off.
   FakeDos();
+  // Waits for every file handed to a reading thread to be let go: a thread that a search left
+  // behind inside a read still has its file of this DOS.
+  ~FakeDos() override;
+  FakeDos(const FakeDos&) = delete;
+  FakeDos& operator=(const FakeDos&) = delete;
+  void wait_for_queued_files();
 
   // --- The tree. Paths are full DOS paths; missing parent directories are created.
   void add_drive(char letter);
@@ -73,6 +80,13 @@ class FakeDos : public DosServices {
   void entry_delivered(const std::string& path) {
     if (entry_hook_) entry_hook_(path);
   }
+  // Runs `hook` after each read of a directory's entries (of kEntriesPerListingRead, the last
+  // one of fewer), with the directory's full DOS path ("C:\WORK\"), before the listing check
+  // is asked: a test can hold a listing there, or type a key.
+  void on_listing_read(std::function<void(const std::string& dir_path)> hook) {
+    listing_hook_ = std::move(hook);
+  }
+  static constexpr std::size_t kEntriesPerListingRead = 8;
   // Runs `hook` before each read of a file, with the file's full DOS path, in the thread that
   // reads it: a test can hold a reading thread there. Set before the search starts.
   void on_read(std::function<void(const std::string& path)> hook) { read_hook_ = std::move(hook); }
@@ -140,6 +154,9 @@ class FakeDos : public DosServices {
   uint32_t read_handle(int handle, uint8_t* destination, uint32_t count, uint16_t& error);
   bool close_handle(int handle);
   std::string host_path_of(std::string_view dos_path);
+  // Counts the files handed on to reading threads that are not let go yet.
+  void queued_file_made();
+  void queued_file_gone();
   // Records that the status of the entry at `path` was asked for.
   void record_status_asked(const std::string& path);
   // The status of the file `name` listed in `dir`, for any thread; false when it is gone.
@@ -181,6 +198,8 @@ class FakeDos : public DosServices {
   // The open files and the records of opens and closes, also kept by reading threads.
   mutable std::mutex files_mutex_;
   std::map<int, OpenFile> open_;
+  int queued_files_ = 0;
+  std::condition_variable queued_files_gone_;
   int next_handle_ = 5;
   std::vector<OpenCall> opens_;
   std::vector<int> closes_;
@@ -189,6 +208,7 @@ class FakeDos : public DosServices {
   std::vector<std::string> status_asked_;
   std::function<void(const std::string&)> entry_hook_;
   std::function<void(const std::string&)> read_hook_;
+  std::function<void(const std::string&)> listing_hook_;
 };
 
 }  // namespace pwk

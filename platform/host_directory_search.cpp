@@ -167,7 +167,8 @@ class HostSearch : public DirectorySearch {
       : context_(std::move(context)), dir_(std::move(dir)), mask_(mask) {}
   ~HostSearch() override { finish(); }
 
-  // Lists the directory; a DOS error code when reading it failed.
+  // Lists the directory; a DOS error code when reading it failed, or "no more files" when the
+  // listing check stopped it between two reads.
   uint16_t read(bool with_dots, std::string_view pattern) {
     if (with_dots) {
       for (std::string_view dots : {".", ".."}) {
@@ -187,6 +188,7 @@ class HostSearch : public DirectorySearch {
         if (name == "." || name == ".." || name.find('\\') != std::string_view::npos) continue;
         if (fits_pattern(name, pattern)) add(name, record->d_type, false);
       }
+      if (!listing_goes_on()) return kErrorNoMoreFiles;
     }
     std::sort(items_.begin() + static_cast<std::ptrdiff_t>(first_sorted_), items_.end(),
               [this](const Item& a, const Item& b) {

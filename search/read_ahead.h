@@ -4,12 +4,9 @@
 // does is what one thread would show and do.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -39,12 +36,14 @@ class ReadAhead {
   };
 
   ReadAhead(int threads, std::size_t window, const Keyword& keyword);
-  // The threads stop at once, between two blocks of the files they read, and are gone.
+  // The threads stop at once, between two blocks of the files they read, and are gone; a thread
+  // that the host holds inside one call longer than a moment (a file of a network that hangs)
+  // is not waited for. It ends by itself, and what it still touches is its own until then.
   ~ReadAhead();
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  bool full() const { return pushed_ - taken_ == slots_.size(); }
+  bool full() const;
   bool empty() const { return pushed_ == taken_; }
   // Queues `file`, with its directory and name; the threads start with the first.
   void push(std::unique_ptr<QueuedFile> file, std::shared_ptr<const std::string> directory,
@@ -56,41 +55,13 @@ class ReadAhead {
   std::optional<Outcome> take_oldest(const std::function<bool()>& keep_waiting);
 
  private:
-  // Each on cache lines of its own: the walk and a thread take turns with a slot, and two
-  // threads read files of neighbouring slots at once.
-  struct alignas(64) Slot {
-    std::unique_ptr<QueuedFile> file;
-    std::shared_ptr<const std::string> directory;
-    std::string name;
-    BlockScan scan;
-    std::atomic<bool> done = false;
-  };
+  // The window and everything the threads touch, held by each of them as long as it runs.
+  struct Shared;
 
-  void read_files();
-  void wake_readers(bool all);
-  // A file to read, or none once the search is over; waits while there is none yet.
-  Slot* next_file();
-  BlockScan scan(QueuedFile& file, uint8_t* buffer);
-
-  const Keyword keyword_;
   const int thread_count_;
-  const int looks_before_sleeping_;
-  std::vector<Slot> slots_;
+  std::shared_ptr<Shared> shared_;
   uint64_t pushed_ = 0;  // the walk's own counts
   uint64_t taken_ = 0;
-  // Between the walk and the threads: the files published, the next one a thread takes; a
-  // thread or the walk sleeps only when it has nothing to do, and is woken only then. Each on a
-  // cache line of its own, as each is written by other threads than read it.
-  alignas(64) std::atomic<uint64_t> published_ = 0;
-  alignas(64) std::atomic<uint64_t> next_to_read_ = 0;
-  alignas(64) std::atomic<int> sleeping_readers_ = 0;
-  alignas(64) std::atomic<uint64_t> files_read_ = 0;
-  alignas(64) std::atomic<uint64_t> wake_at_ = 0;  // the files read that wake the waiting walk
-  std::atomic<bool> walk_waiting_ = false;
-  alignas(64) std::atomic<bool> stopping_ = false;
-  std::mutex mutex_;
-  std::condition_variable work_;  // files to read, or the end
-  std::condition_variable done_;  // the file the walk waits for is read
   std::vector<std::thread> threads_;
 };
 

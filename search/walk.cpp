@@ -25,6 +25,11 @@ constexpr uint8_t kContentsSearch = kHidden | kDirectory | kArchive;            
 // What the file tests of a walk make of one file.
 enum class Verdict { kDropped, kListed, kEndedByUser };
 
+// A walk that reads nothing ahead has nothing to take back.
+bool nothing_read_ahead() {
+  return true;
+}
+
 bool is_dot_entry(std::string_view name) {
   return name == "." || name == "..";
 }
@@ -65,13 +70,23 @@ class Walk {
     while (!levels_.empty()) levels_.pop_back();  // the deepest first
   }
 
-  // At every entry, what waits to be shown goes out when it is due, and a CTRL-C typed during
-  // the walk ends it; other keys wait for the next pause.
-  template <typename FileTest>
-  SearchEnd run(uint8_t attributes, FileTest test) {
+  // At every entry, and between two reads of a directory's entries, a CTRL-C typed during the
+  // walk ends it (other keys wait for the next pause); else `take_read` takes back what has
+  // been read ahead already, and what waits to be shown goes out when it is due. False from
+  // `take_read` ends the walk too: the user ended the search there.
+  template <typename FileTest, typename TakeRead>
+  SearchEnd run(uint8_t attributes, FileTest test, TakeRead take_read) {
+    bool ended = false;
+    auto goes_on = [&] {
+      ended = ctrl_c_typed() || !take_read();
+      if (!ended) run_state.sink->flush_when_due();
+      return !ended;
+    };
+    const ListingCheck between_reads(goes_on);
     run_state.sink->flush_when_due();
     levels_.emplace_back();
     uint16_t status = find_first(directory_ + "*.*", attributes, levels_.back());
+    if (ended) return SearchEnd::kEndedByUser;
     for (;;) {
       if (status != 0) {
         levels_.pop_back();
@@ -82,8 +97,7 @@ class Walk {
         status = find_next(levels_.back());
         continue;
       }
-      run_state.sink->flush_when_due();
-      if (ctrl_c_typed()) return SearchEnd::kEndedByUser;
+      if (!goes_on()) return SearchEnd::kEndedByUser;
       FoundEntry& entry = levels_.back();
       if (entry.attribute(kDirectory)) {
         if (!is_dot_entry(entry.name)) {
@@ -93,6 +107,7 @@ class Walk {
           shared_directory_.reset();
           FoundEntry below;
           status = find_first_within(entry, attributes, below);
+          if (ended) return SearchEnd::kEndedByUser;
           levels_.push_back(std::move(below));
           continue;
         }
@@ -159,10 +174,13 @@ SearchEnd run_search(FileSpec& file_spec, Keyword keyword) {
 // Directories and result lines are as long as the host's paths: a cut path would name another
 // place than the one found.
 SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view directory) {
-  return Walk(directory).run(kNamesSearch, [&](const FoundEntry& entry, std::string_view) {
-    return run_state.match_all || name_matches(file_mask, entry.name) ? Verdict::kListed
-                                                                      : Verdict::kDropped;
-  });
+  return Walk(directory).run(
+      kNamesSearch,
+      [&](const FoundEntry& entry, std::string_view) {
+        return run_state.match_all || name_matches(file_mask, entry.name) ? Verdict::kListed
+                                                                          : Verdict::kDropped;
+      },
+      nothing_read_ahead);
 }
 
 // The file tests of the keyword walk; the first that fails drops the file. Each test only drops
@@ -170,7 +188,8 @@ SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view direct
 // file's status: the answer is the same, and a file whose name fails is never asked its status.
 // With one thread the walk makes every test itself; with reading threads a file whose name
 // passes is queued, the threads make the tests of its status and the scan, and its outcome is
-// taken in its place once the window is full and when the walk ends.
+// taken in its place: as soon as the walk looks again once it is read (at the next entry, or
+// between two reads of a listing), or when the walk must wait for it.
 SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view directory,
                         const Keyword& keyword) {
   auto name_passes = [&](const FoundEntry& entry) {
@@ -196,13 +215,16 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
   const int threads = reading_threads();
   if (threads == 0) {
     return Walk(directory).run(
-        kContentsSearch, [&](const FoundEntry& entry, std::string_view dir_path) {
+        kContentsSearch,
+        [&](const FoundEntry& entry, std::string_view dir_path) {
           return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
-        });
+        },
+        nothing_read_ahead);
   }
 
   // The walk is made before the threads and so outlives them: what the threads were given of
-  // its directories is let go last by the main flow, once the threads are gone.
+  // its directories is let go last by the main flow, once the threads are gone, or by a thread
+  // left behind inside a read, which holds it until it ends.
   Walk walk(directory);
   ReadAhead ahead(threads, window_for(threads), keyword);
   // While a reading thread still reads the file whose outcome is next, what waits to be shown
@@ -217,8 +239,16 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
     ended_by_user = !outcome || take_outcome(*outcome) == Verdict::kEndedByUser;
     return !ended_by_user;
   };
-  const SearchEnd walked =
-      walk.run(kContentsSearch, [&](const FoundEntry& entry, std::string_view dir_path) {
+  // Every outcome that is read already, in order; the first still being read is left.
+  auto take_read = [&] {
+    while (!ahead.empty() && ahead.oldest_read()) {
+      if (!take_oldest()) return false;
+    }
+    return true;
+  };
+  const SearchEnd walked = walk.run(
+      kContentsSearch,
+      [&](const FoundEntry& entry, std::string_view dir_path) {
         if (!name_passes(entry)) return Verdict::kDropped;
         std::unique_ptr<QueuedFile> file = queue_for_reading(entry, run_state.file_open_mode);
         if (!file) {
@@ -233,14 +263,14 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
         }
         ahead.push(std::move(file), walk.shared_directory(), entry.name);
         return Verdict::kDropped;
-      });
+      },
+      take_read);
   if (ended_by_user) return SearchEnd::kEndedByUser;
   if (walked == SearchEnd::kEndedByUser) {
-    // A CTRL-C at an entry: the files queued before it that are read already are taken, in
-    // order; the search ends at the first still being read, as if its scan had seen the CTRL-C.
-    while (!ahead.empty() && ahead.oldest_read()) {
-      if (!take_oldest()) break;
-    }
+    // A CTRL-C at an entry or in a listing: the files queued before it that are read already are
+    // taken, in order; the search ends at the first still being read, as if its scan had seen
+    // the CTRL-C.
+    take_read();
     return walked;
   }
   while (!ahead.empty()) {

@@ -6,8 +6,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -164,6 +166,134 @@ TEST(OutputFlow, PlainOutputReachesThePipeWhileTheWalkGoesOn) {
   });
   ASSERT_FALSE(outcome.timed_out);
   EXPECT_EQ(outcome.err, "C:\\A\\FIRST.TXT\nC:\\A\\SECOND.TXT\n");
+}
+
+// An early hit, then a long walk: many folders, or one folder whose listing takes many reads,
+// each step of it a millisecond. With reading threads the hit's file is read only once the long
+// walk has begun, and every step waits until it is read. `at_end` runs at the last step.
+struct EarlyHit {
+  EarlyHit(const std::string& threads, bool one_long_listing, std::function<void()> at_end) {
+    dos.add_file("C:\\A\\EARLY.TXT", "cash");
+    for (int i = 0; i < kSteps; ++i) {
+      if (one_long_listing) {
+        for (std::size_t f = 0; f < FakeDos::kEntriesPerListingRead; ++f)
+          dos.add_file("C:\\B\\F" + std::to_string(i) + "-" + std::to_string(f) + ".DAT");
+      } else {
+        dos.add_dir("C:\\B\\D" + std::to_string(1000 + i));
+      }
+    }
+    dos.set_params("*.TXT /CASH");
+    dos.set_env("PWK_THREADS", threads);
+    dos.set_processors(16);
+    dos.on_read([this, threaded = threads != "1"](const std::string& path) {
+      if (path != "C:\\A\\EARLY.TXT") return;
+      for (int waited = 0; threaded && !long_walk_begun && waited < 10000; ++waited)
+        std::this_thread::sleep_for(1ms);
+      hit_read = true;
+    });
+    // A step: a read of B's listing, or the entry of a folder in B.
+    auto step = [this, at_end, steps = 0]() mutable {
+      long_walk_begun = true;
+      for (int waited = 0; !(hit_read && dos.open_files().empty()) && waited < 10000; ++waited)
+        std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(1ms);
+      if (++steps == kSteps) at_end();
+    };
+    if (one_long_listing) {
+      dos.on_listing_read([step](const std::string& dir_path) mutable {
+        if (dir_path == "C:\\B\\") step();
+      });
+    } else {
+      dos.on_entry([step](const std::string& path) mutable {
+        if (path.rfind("C:\\B\\", 0) == 0 && path.find('\\', 5) == std::string::npos) step();
+      });
+    }
+  }
+  static constexpr int kSteps = 100;
+  std::atomic<bool> long_walk_begun = false, hit_read = false;
+  FakeDos dos;
+};
+
+// At every thread count the early hit reaches the screen, and the pipe, before the walk ends.
+class AnEarlyHit : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AnEarlyHit, ReachesTheScreenWhileTheWalkGoesOn) {
+  for (const bool one_long_listing : {false, true}) {
+    SCOPED_TRACE(one_long_listing ? "one long listing" : "many folders");
+    HeadlessConsole console;
+    console.press(' ');
+    ScreenImage at_end;
+    EarlyHit tree(GetParam(), one_long_listing, [&] { at_end = console.last_presented(); });
+    EXPECT_EQ(run_program(console, tree.dos), 0);
+    EXPECT_EQ(result_row(at_end, 1), "C:\\A\\EARLY.TXT");
+  }
+}
+
+TEST_P(AnEarlyHit, ReachesThePipeWhileTheWalkGoesOn) {
+  for (const bool one_long_listing : {false, true}) {
+    SCOPED_TRACE(one_long_listing ? "one long listing" : "many folders");
+    ChildOutcome outcome = run_bounded([&] {
+      int pipe_fds[2];
+      if (pipe(pipe_fds) != 0 || dup2(pipe_fds[1], STDOUT_FILENO) < 0) _exit(10);
+      fcntl(pipe_fds[0], F_SETFL, O_NONBLOCK);
+      std::string received;
+      EarlyHit tree(GetParam(), one_long_listing, [&] {
+        char text[256];
+        for (ssize_t n; (n = read(pipe_fds[0], text, sizeof text)) > 0;) received.append(text, n);
+      });
+      run_plain(tree.dos);
+      std::fprintf(stderr, "%s", received.c_str());
+    });
+    ASSERT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.err, "C:\\A\\EARLY.TXT\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, AnEarlyHit, ::testing::Values("1", "2", "16"));
+
+// CTRL-C typed while a folder of many reads is listed ends the search at the end of that read,
+// before any entry of the folder: by name, and by keyword with one thread and with reading
+// threads, whose hit before the folder is listed all the same.
+TEST(OutputFlow, CtrlCDuringALongListingEndsTheSearchThere) {
+  struct Case {
+    std::string params, threads;
+  } cases[] = {{"*.TXT", "1"}, {"*.TXT /CASH", "1"}, {"*.TXT /CASH", "16"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.params + " with PWK_THREADS=" + c.threads);
+    FakeDos dos;
+    dos.add_file("C:\\A.TXT", "cash");
+    for (int i = 0; i < 40; ++i) dos.add_file("C:\\BIG\\F" + std::to_string(i) + ".TXT", "cash");
+    dos.set_params(c.params);
+    dos.set_env("PWK_THREADS", c.threads);
+    dos.set_processors(16);
+    HeadlessConsole console;
+    console.no_key_yet();
+    console.press(' ');
+    int reads = 0;
+    bool entry_of_big = false;
+    std::atomic<bool> hit_read = c.params.find('/') == std::string::npos;
+    dos.on_read([&](const std::string& path) {
+      if (path == "C:\\A.TXT") hit_read = true;
+    });
+    dos.on_listing_read([&](const std::string& dir_path) {
+      if (dir_path != "C:\\BIG\\" || ++reads != 2) return;
+      // The hit before the folder is read by now, wherever it is read.
+      for (int waited = 0; !(hit_read && dos.open_files().empty()) && waited < 10000; ++waited)
+        std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(20ms);
+      console.type_now(3);
+    });
+    dos.on_entry([&](const std::string& path) {
+      if (path.rfind("C:\\BIG\\", 0) == 0) entry_of_big = true;
+    });
+    EXPECT_EQ(run_program(console, dos), 0);
+    EXPECT_EQ(reads, 2);
+    EXPECT_FALSE(entry_of_big);
+    const ScreenImage& at_end = console.screens_at_key_reads().back();
+    EXPECT_NE(screen_row_text(at_end, 9).find("Aborted per user request."), std::string::npos);
+    EXPECT_EQ(result_row(at_end, 1), "C:\\A.TXT");
+    EXPECT_EQ(result_row(at_end, 2), "");
+  }
 }
 
 }  // namespace

@@ -1,11 +1,17 @@
-// Output that reaches the user while the search runs, in a real terminal: a folder that is slow
-// to list comes after the first hit, and the main screen and that hit are there long before the
-// end screen.
+// Output and CTRL-C while the search runs, in a real terminal, on a host made slow by a
+// preloaded library: a folder slow to list comes after the first hit, which is there long before
+// the end screen at every thread count; CTRL-C typed while such a folder is listed, or while a
+// reading thread hangs in the read of a file, brings the aborted end screen at once, on each
+// type of terminal users have.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/tmux_session.h"
 
@@ -14,29 +20,122 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(OutputFlowInTerminal, TheFirstHitShowsWhileALaterFolderIsSlowToList) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
-  char pattern[] = "/tmp/pwk-flow-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const fs::path tree = pattern;
-  std::ofstream(tree / "A.TXT") << "first";
-  fs::create_directory(tree / "slow");
-  std::ofstream(tree / "slow" / "X.TXT") << "after the slow folder";
-  TmuxOptions options;
-  // The shim is no sanitized library; the sanitizer's own check of the library order is off.
-  options.environment = {"PWK_DRIVE_K=" + tree.string(),
-                         std::string("LD_PRELOAD=") + PWK_SLOW_LISTING_SHIM,
-                         "ASAN_OPTIONS=verify_asan_link_order=0"};
-  TmuxSession session(std::string("'") + PWK_BINARY + "' 'K:*.TXT'; exec sleep 600", options);
-  ASSERT_TRUE(session.wait_for_text("K:\\A.TXT", 2500ms)) << session.text();
-  const std::string while_slow = session.text();
-  EXPECT_NE(while_slow.find("The Pathwhisker - 086 Version 2.3"), std::string::npos);
-  EXPECT_NE(while_slow.find("Filename  = \\*.TXT"), std::string::npos);
-  EXPECT_EQ(while_slow.find("Press any key to Exit."), std::string::npos) << while_slow;
-  EXPECT_EQ(while_slow.find("X.TXT"), std::string::npos);
-  EXPECT_TRUE(session.wait_for_text("Press any key to Exit.")) << session.text();
-  EXPECT_NE(session.text().find("K:\\slow\\X.TXT"), std::string::npos);
-  fs::remove_all(tree);
+// A temporary folder for drive K:: A.TXT, which holds FIRST, comes before the folder "slow".
+class SlowHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    char pattern[] = "/tmp/pwk-flow-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    tree = pattern;
+    std::ofstream(tree / "A.TXT") << "FIRST";
+    fs::create_directory(tree / "slow");
+    std::ofstream(tree / "slow" / "X.TXT") << "FIRST after the slow folder";
+  }
+  void TearDown() override {
+    if (!tree.empty()) fs::remove_all(tree);
+  }
+  // pwk with `args` on K: over the slow host, `settings` added to its environment; the pane
+  // says "pwk ended" when it is over.
+  std::unique_ptr<TmuxSession> start(const std::string& args,
+                                     const std::vector<std::string>& settings) {
+    TmuxOptions options;
+    options.terminal = terminal;
+    // The shim is no sanitized library; the sanitizer's own check of the library order is off.
+    options.environment = {"PWK_DRIVE_K=" + tree.string(),
+                           std::string("LD_PRELOAD=") + PWK_SLOW_HOST_SHIM,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    options.environment.insert(options.environment.end(), settings.begin(), settings.end());
+    return std::make_unique<TmuxSession>(
+        std::string("'") + PWK_BINARY + "' " + args + "; echo pwk ended; exec sleep 600", options);
+  }
+  fs::path tree;
+  std::string terminal = TmuxOptions().terminal;
+};
+
+// The same on each type of terminal users have.
+class SlowHostOnTerminal : public SlowHost, public ::testing::WithParamInterface<std::string> {
+ protected:
+  void SetUp() override {
+    terminal = GetParam();
+    if (std::system(("infocmp '" + terminal + "' >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << "this machine has no terminfo entry for " << terminal;
+    SlowHost::SetUp();
+  }
+};
+
+// Each read of the slow folder's entries takes 1.5 s: the hit before it is on the screen while
+// the folder is listed, by name and, with reading threads, once its first read is done.
+TEST_F(SlowHost, TheFirstHitShowsWhileALaterFolderIsSlowToList) {
+  struct Case {
+    std::string args, threads;
+  } cases[] = {{"'K:*.TXT'", "1"},
+               {"'K:*.TXT' /FIRST", "1"},
+               {"'K:*.TXT' /FIRST", "2"},
+               {"'K:*.TXT' /FIRST", "16"},
+               {"'K:*.TXT' /FIRST", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " with PWK_THREADS=" + c.threads);
+    const auto session = start(c.args, {"SLOW_LISTING_MS=1500", "PWK_THREADS=" + c.threads});
+    ASSERT_TRUE(session->wait_for_text("K:\\A.TXT")) << session->text();
+    const std::string while_slow = session->text();
+    EXPECT_NE(while_slow.find("The Pathwhisker - 086 Version 2.3"), std::string::npos);
+    EXPECT_NE(while_slow.find("Filename  = \\*.TXT"), std::string::npos);
+    EXPECT_EQ(while_slow.find("Press any key to Exit."), std::string::npos) << while_slow;
+    EXPECT_EQ(while_slow.find("X.TXT"), std::string::npos);
+    EXPECT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+    EXPECT_NE(session->text().find("K:\\slow\\X.TXT"), std::string::npos);
+  }
+}
+
+// The slow folder holds 300 entries and is read a kilobyte at a time, half a second each: its
+// listing would take eight seconds. CTRL-C typed while it is listed ends the search after the
+// read under way, without an entry of the folder.
+TEST_P(SlowHostOnTerminal, CtrlCDuringASlowListingEndsTheSearchAtOnce) {
+  for (int i = 0; i < 300; ++i) {
+    std::ofstream(tree / "slow" / ("entry-of-a-slow-folder-" + std::to_string(1000 + i) + ".txt"))
+        << "FIRST";
+  }
+  struct Case {
+    std::string args, threads;
+  } cases[] = {{"'K:*.TXT'", "1"}, {"'K:*.TXT' /FIRST", "1"}, {"'K:*.TXT' /FIRST", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " with PWK_THREADS=" + c.threads);
+    const auto session = start(
+        c.args, {"SLOW_LISTING_MS=500", "SLOW_LISTING_BYTES=1024", "PWK_THREADS=" + c.threads});
+    ASSERT_TRUE(session->wait_for_text("K:\\A.TXT")) << session->text();
+    session->send_keys({"C-c"});
+    EXPECT_TRUE(session->wait_for_text("Aborted per user request.", 3000ms)) << session->text();
+    EXPECT_EQ(session->text().find("slow"), std::string::npos) << session->text();
+    session->send_keys({"x"});
+    EXPECT_TRUE(session->wait_for_text("pwk ended")) << session->text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SlowHostOnTerminal,
+                         ::testing::Values("tmux-256color", "linux", "screen", "xterm-256color"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           std::replace(name.begin(), name.end(), '-', '_');
+                           return name;
+                         });
+
+// A reading thread hangs for good in the read of hang.txt, and the walk waits for that file's
+// outcome: CTRL-C still brings the aborted end screen, and the program ends without the thread.
+TEST_F(SlowHost, CtrlCWhileAReadingThreadHangsEndsTheProgram) {
+  fs::remove_all(tree / "slow");
+  std::ofstream(tree / "hang.txt") << "FIRST";
+  std::ofstream(tree / "later.txt") << "FIRST";
+  for (const std::string threads : {"2", ""}) {
+    SCOPED_TRACE("PWK_THREADS=" + threads);
+    const auto session = start("'K:*.TXT' /FIRST", {"PWK_THREADS=" + threads});
+    ASSERT_TRUE(session->wait_for_text("K:\\A.TXT")) << session->text();
+    session->send_keys({"C-c"});
+    EXPECT_TRUE(session->wait_for_text("Aborted per user request.")) << session->text();
+    EXPECT_EQ(session->text().find("later.txt"), std::string::npos) << session->text();
+    session->send_keys({"x"});
+    EXPECT_TRUE(session->wait_for_text("pwk ended")) << session->text();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program_testing.h"
@@ -83,6 +84,7 @@ RunRecord run_with(const std::string& threads, const std::function<void(Headless
   // A key asked for after the script ran out ends the run from the console, in the middle of
   // whatever waited for it.
   if (!console.ran_out_of_keys()) {
+    dos.wait_for_queued_files();
     EXPECT_TRUE(dos.open_files().empty()) << "threads " << threads;
   }
   return run;
@@ -176,10 +178,15 @@ std::string result_row(const ScreenImage& screen, int row) {
   return text.erase(text.find_last_not_of(' ') + 1);
 }
 
-// A reading thread held in the middle of a long file: the walk, waiting for that file's outcome,
-// still sends the hit before it to the screen, and a CTRL-C typed then ends the search without
-// waiting for the file.
-TEST(ReadingThreads, TheWalkWaitingForALongFileShowsWhatCameBeforeAndHearsCtrlC) {
+// A reading thread hangs in the middle of a long file, as on a network that hangs: the walk,
+// waiting for that file's outcome, still sends the hit before it to the screen, and a CTRL-C
+// typed then ends the search and the program while the thread is still inside the read.
+TEST(ReadingThreads, ACtrlCEndsTheProgramWhileAThreadHangsInARead) {
+  // Made before the DOS, which waits for the hung thread to let go of its file: the thread is
+  // still in the hook when the program has ended.
+  std::mutex mutex;
+  std::condition_variable released;
+  bool held = false, release = false;
   FakeDos dos;
   dos.add_file("C:\\A.TXT", "cash");
   dos.add_file("C:\\B.DAT", std::string(2 * kBlock, 'x') + "cash");
@@ -187,20 +194,17 @@ TEST(ReadingThreads, TheWalkWaitingForALongFileShowsWhatCameBeforeAndHearsCtrlC)
   dos.set_params("*.* /cash");
   dos.set_env("PWK_THREADS", "2");
   dos.set_processors(16);
-  std::mutex mutex;
-  std::condition_variable released;
-  bool held = false, release = false;
   dos.on_read([&](const std::string& path) {
     if (path != "C:\\B.DAT") return;
     std::unique_lock<std::mutex> lock(mutex);
     held = true;
-    released.wait_for(lock, 10s, [&] { return release; });
+    released.wait_for(lock, 20s, [&] { return release; });
+    held = false;
   });
   // Types CTRL-C once the thread is held and the hit before it is on the screen.
   class TypingConsole : public HeadlessConsole {
    public:
     std::function<bool()> ready;
-    std::function<void()> heard;
     bool typed = false, ctrl_c_heard = false, later_file_shown = false;
     ScreenImage while_held;
     void present(const ScreenImage& screen) override {
@@ -218,10 +222,7 @@ TEST(ReadingThreads, TheWalkWaitingForALongFileShowsWhatCameBeforeAndHearsCtrlC)
         typed = true;
       }
       const bool taken = HeadlessConsole::take_ctrl_c();
-      if (taken) {
-        ctrl_c_heard = true;
-        heard();
-      }
+      ctrl_c_heard = ctrl_c_heard || taken;
       return taken;
     }
   } console;
@@ -229,18 +230,76 @@ TEST(ReadingThreads, TheWalkWaitingForALongFileShowsWhatCameBeforeAndHearsCtrlC)
     const std::lock_guard<std::mutex> lock(mutex);
     return held && result_row(console.last_presented(), 1) == "C:\\A.TXT";
   };
-  console.heard = [&] {
-    const std::lock_guard<std::mutex> lock(mutex);
-    release = true;
-    released.notify_all();
-  };
   console.no_key_yet();
   console.press("  ");
-  run_program(console, dos);
+  EXPECT_EQ(run_program(console, dos), 0);
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(held) << "the program waited for the thread";
+    release = true;
+    released.notify_all();
+  }
   ASSERT_TRUE(console.ctrl_c_heard) << "the walk did not look at the keyboard while it waited";
+  EXPECT_NE(screen_row_text(console.screens_at_key_reads().back(), 9).find("Aborted"),
+            std::string::npos);
   EXPECT_EQ(result_row(console.while_held, 2), "");
   EXPECT_FALSE(console.later_file_shown);
+  dos.wait_for_queued_files();
   EXPECT_TRUE(dos.open_files().empty());
+}
+
+// A CTRL-C at an entry, typed once the files queued before it are read but none of them is
+// taken yet: they are taken, in order, before the search ends, and the aborted end screen lists
+// them as one thread does, which reads them before it comes to that entry.
+TEST(ReadingThreads, ACtrlCAtAnEntryTakesTheFilesReadBeforeIt) {
+  auto end_screen = [](const std::string& threads) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    int reads_done = 0;
+    FakeDos dos;
+    for (int i = 1; i <= 3; ++i) dos.add_file("C:\\A\\F" + std::to_string(i) + ".TXT", "cash");
+    dos.add_file("C:\\Z.TXT", "cash");
+    dos.set_params("*.TXT /CASH");
+    dos.set_env("PWK_THREADS", threads);
+    dos.set_processors(16);
+    HeadlessConsole console;
+    console.no_key_yet();
+    console.press(' ');
+    const bool threaded = threads != "1";
+    dos.on_read([&](const std::string&) {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (threaded) released.wait_for(lock, 10s, [&] { return release; });
+      ++reads_done;
+    });
+    dos.on_entry([&](const std::string& path) {
+      if (path != "C:\\Z.TXT") return;
+      {
+        const std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+        released.notify_all();
+      }
+      for (int waited = 0; waited < 10000; ++waited) {
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          if (reads_done == 3 && dos.open_files().empty()) break;
+        }
+        std::this_thread::sleep_for(1ms);
+      }
+      std::this_thread::sleep_for(50ms);  // the threads mark the files read
+      console.type_now(3);
+    });
+    run_program(console, dos);
+    return console.screens_at_key_reads().back();
+  };
+  const ScreenImage one = end_screen("1");
+  EXPECT_EQ(result_row(one, 3), "C:\\A\\F3.TXT");
+  EXPECT_EQ(result_row(one, 4), "");
+  EXPECT_NE(screen_row_text(one, 9).find("Aborted"), std::string::npos);
+  for (const std::string threads : {"2", "16"}) {
+    SCOPED_TRACE("threads " + threads);
+    EXPECT_TRUE(cells_of(end_screen(threads)) == cells_of(one));
+  }
 }
 
 // The program on a real tree: byte for byte the same plain output, messages and status with

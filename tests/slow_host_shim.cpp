@@ -1,0 +1,50 @@
+// A test stand-in for a slow host, preloaded into pwk by a test: every read of the entries of a
+// folder named "slow" waits SLOW_LISTING_MS milliseconds (3000 unless set) and delivers at most
+// SLOW_LISTING_BYTES bytes when that is set; a read of a file named "hang.txt" never comes
+// back, as on a network that hangs.
+#include <dirent.h>
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Whether the descriptor `fd` is open at a path that ends in `end`. A reading thread of pwk has
+// a descriptor table of its own.
+bool opened_at(int fd, const char* end) {
+  char link[64], path[4096];
+  std::snprintf(link, sizeof link, "/proc/thread-self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path);
+  const auto length = static_cast<ssize_t>(std::strlen(end));
+  return n >= length && std::memcmp(path + n - length, end, static_cast<size_t>(length)) == 0;
+}
+
+long setting(const char* name, long otherwise) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::atol(value) : otherwise;
+}
+
+}  // namespace
+
+extern "C" ssize_t getdents64(int fd, void* buffer, size_t size) noexcept {
+  using Real = ssize_t (*)(int, void*, size_t);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getdents64"));
+  if (opened_at(fd, "/slow")) {
+    usleep(static_cast<useconds_t>(setting("SLOW_LISTING_MS", 3000) * 1000));
+    const long most = setting("SLOW_LISTING_BYTES", 0);
+    if (most > 0 && size > static_cast<size_t>(most)) size = static_cast<size_t>(most);
+  }
+  return real(fd, buffer, size);
+}
+
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+  using Real = ssize_t (*)(int, void*, size_t);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "read"));
+  if (opened_at(fd, "/hang.txt")) {
+    for (;;) pause();
+  }
+  return real(fd, buffer, size);
+}
