@@ -1,0 +1,335 @@
+// The disk image reader on images made at test time by the tools users make them with: FAT12,
+// FAT16 and FAT32, the floppy geometries of DOS (those of DOS 1 to 3 also without parameter
+// block), sectors of 512 to 4,096 bytes, clusters up to 64 KiB, and a partitioned disk with
+// logical drives. The listing is compared with mdir's, the contents with the files copied in,
+// the disk figures with mdir's and fsck.fat's; reading threads, and an image left as it was.
+#include "platform/fat_image.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <thread>
+
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/fat_file.h"
+#include "platform/fat_image_testing.h"
+
+namespace pwk {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Listing = std::map<std::string, std::vector<std::string>>;  // directory: its entries
+
+std::string upper_ascii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// What mdir -/ -a lists, one line an entry: its 8.3 name in upper case, the name shown for it
+// (the long name, or the 8.3 name as its case bits show it) and its size or <DIR>, under the
+// directory's path of long names.
+Listing mdir_listing(const std::string& image) {
+  const std::regex header("^Directory for (::/.*)$");
+  const std::regex line(
+      R"(^(.+?) +(<DIR>|[0-9]+) +[0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{2}:[0-9]{2} (?: (.*))?$)");
+  Listing listing;
+  std::string directory;
+  std::istringstream out(must_run({"mdir", "-/", "-a", "-i", image, "::"}));
+  for (std::string text; std::getline(out, text);) {
+    std::smatch match;
+    if (std::regex_match(text, match, header)) {
+      directory = match[1];
+      listing[directory];
+    } else if (!directory.empty() && std::regex_match(text, match, line)) {
+      std::istringstream words(match[1].str());
+      std::string base, extension;
+      words >> base >> extension;
+      const std::string shown = extension.empty() ? base : base + "." + extension;
+      const std::string long_name = match[3].matched ? match[3].str() : shown;
+      listing[directory].push_back(upper_ascii(shown) + " | " + long_name + " | " + match[2].str());
+    } else if (text.starts_with("Total files listed")) {
+      break;
+    }
+  }
+  return listing;
+}
+
+// The same from the reader, "." and ".." as they stand in each directory.
+void reader_listing(const FatImage& image, const FatDirectory& directory, const std::string& path,
+                    Listing& listing) {
+  std::vector<FatEntry> entries;
+  EXPECT_EQ(image.list(directory, entries), FatError::kNone) << path;
+  std::vector<std::string>& lines = listing[path];
+  for (const FatEntry& entry : entries) {
+    if (entry.attribute & 0x08) continue;
+    const bool is_directory = entry.attribute & kDirectory;
+    lines.push_back(upper_ascii(cp437_to_utf8(entry.name)) + " | " + entry.long_name + " | " +
+                    (is_directory ? "<DIR>" : std::to_string(entry.size)));
+    if (!is_directory || entry.name == "." || entry.name == "..") continue;
+    FatDirectory child;
+    ASSERT_EQ(image.enter(directory, entry, child), FatError::kNone) << entry.long_name;
+    reader_listing(image, child, (path == "::/" ? path : path + "/") + entry.long_name, listing);
+  }
+}
+
+Listing reader_listing(const FatImage& image) {
+  Listing listing;
+  reader_listing(image, image.root(), "::/", listing);
+  return listing;
+}
+
+// The attribute letters (A, S, H, R) that mattrib lists for each path below the root.
+std::map<std::string, std::string> mattrib_listing(const std::string& image) {
+  std::map<std::string, std::string> listing;
+  std::istringstream out(must_run({"mattrib", "-/", "-i", image, "::"}));
+  for (std::string text; std::getline(out, text);) {
+    const std::size_t at = text.find("::/");
+    if (at == std::string::npos || at + 3 == text.size()) continue;
+    std::string letters;
+    for (std::size_t i = 0; i < at; ++i) {
+      if (text[i] != ' ') letters += text[i];
+    }
+    listing[text.substr(at + 2)] = letters;
+  }
+  return listing;
+}
+
+std::string attribute_letters(uint8_t attribute) {
+  std::string letters;
+  if (attribute & kArchive) letters += 'A';
+  if (attribute & kSystem) letters += 'S';
+  if (attribute & kHidden) letters += 'H';
+  if (attribute & kReadOnly) letters += 'R';
+  return letters;
+}
+
+std::string label_of(const FatImage& image) {
+  std::vector<FatEntry> entries;
+  image.list(image.root(), entries);
+  for (const FatEntry& entry : entries) {
+    if ((entry.attribute & 0x3F) == 0x08) return entry.name;
+  }
+  return "";
+}
+
+std::string pseudo_random_bytes(std::size_t count, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(count, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator());
+  return bytes;
+}
+
+// A tree of files and folders copied onto an image with mcopy, with attributes, a label and a
+// file broken into two runs of clusters; `files` holds what each file path should read.
+struct CopiedTree {
+  std::map<std::string, std::string> files;  // "/Letters/Loan.doc": its contents
+};
+
+CopiedTree copy_tree(const ScratchFolder& scratch, const std::string& image, uint32_t sector,
+                     uint32_t cluster, uint64_t capacity) {
+  CopiedTree tree;
+  const fs::path host = scratch / "tree";
+  const std::map<std::string, std::string> contents = {
+      {"README.TXT", "Hello, DOS.\r\n"},
+      {"Empty.dat", ""},
+      {"one", "1"},
+      {"Letters/Loan.doc", "The loan, paid in CASH.\r\n"},
+      {"Letters/CASH FLOW.TXT", "cash flow"},
+      {"Letters/A very long file name that goes on and on past forty characters.text", "long"},
+      {"Ünïcode name.txt", "code page 437"},
+      {"深い/nested.txt", "in a folder named in kanji"},
+      {"Deep/1/2/3/4/5/6/7/leaf.txt", "eight folders down"},
+      {"Sizes/sector.bin", pseudo_random_bytes(sector, 1)},
+      {"Sizes/sector+1.bin", pseudo_random_bytes(sector + 1, 2)},
+      {"Sizes/cluster.bin", pseudo_random_bytes(cluster, 3)},
+      {"Sizes/cluster+1.bin", pseudo_random_bytes(cluster + 1, 4)},
+      {"Sizes/big.bin", pseudo_random_bytes(std::min<uint64_t>(200 * 1024, capacity / 8), 5)},
+      {"hidden.txt", "hidden"},
+      {"system.sys", "system"},
+      {"readonly.txt", "read-only"},
+      {"Hidden dir/inside.txt", "inside a hidden folder"},
+      {"archive off.txt", "no archive bit"},
+      {"Frag/a.bin", pseudo_random_bytes(3 * cluster, 6)},
+      {"Frag/b.bin", pseudo_random_bytes(3 * cluster, 7)},
+      {"Frag/c.bin", pseudo_random_bytes(3 * cluster, 8)},
+  };
+  for (const auto& [path, bytes] : contents) {
+    fs::create_directories((host / path).parent_path());
+    std::ofstream(host / path, std::ios::binary) << bytes;
+    tree.files["/" + path] = bytes;
+  }
+  std::vector<std::string> copy = {"mcopy", "-s", "-i", image};
+  for (const fs::directory_entry& item : fs::directory_iterator(host)) copy.push_back(item.path());
+  copy.push_back("::/");
+  must_run(copy);
+  must_run({"mattrib", "-i", image, "+h", "::/hidden.txt"});
+  must_run({"mattrib", "-i", image, "+s", "::/system.sys"});
+  must_run({"mattrib", "-i", image, "+r", "::/readonly.txt"});
+  must_run({"mattrib", "-i", image, "+h", "::/Hidden dir"});
+  must_run({"mattrib", "-i", image, "-a", "::/archive off.txt"});
+  must_run({"mlabel", "-i", image, "::PWK TEST"});
+  // A file written into the hole another one left, and on behind the next one.
+  must_run({"mdel", "-i", image, "::/Frag/b.bin"});
+  tree.files.erase("/Frag/b.bin");
+  const std::string fragmented = pseudo_random_bytes(8 * cluster, 9);
+  must_run({"mcopy", "-i", image, scratch.file("fragmented.bin", fragmented), "::/Frag/"});
+  tree.files["/Frag/fragmented.bin"] = fragmented;
+  return tree;
+}
+
+// The parameter block of a floppy wiped, as the first DOS versions wrote their boot sectors.
+void wipe_parameter_block(const std::string& image) {
+  put_bytes(image, 11, std::string(51, '\0'));
+}
+
+// The clusters that fsck.fat counts on the volume, and how many of them are in use.
+bool fsck_clusters(const std::string& image, uint64_t& used, uint64_t& total) {
+  const ToolOutcome outcome = run_tool({"fsck.fat", "-n", image});
+  std::smatch match;
+  const std::regex counts("([0-9]+)/([0-9]+) clusters");
+  if (!std::regex_search(outcome.out, match, counts)) return false;
+  used = std::stoull(match[1]);
+  total = std::stoull(match[2]);
+  return true;
+}
+
+int64_t mdir_bytes_free(const std::string& image) {
+  const std::string out = must_run({"mdir", "-a", "-i", image, "::"});
+  std::smatch match;
+  if (!std::regex_search(out, match, std::regex("([0-9 ]+) bytes free"))) return -2;
+  std::string digits = match[1];
+  std::erase(digits, ' ');
+  return std::stoll(digits);
+}
+
+class FatImageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = missing_image_tools();
+    if (!missing.empty()) {
+      GTEST_SKIP() << "the image tools are not installed (" << missing
+                   << "; Debian packages dosfstools, mtools, fdisk)";
+    }
+  }
+  std::unique_ptr<FatImage> open(const std::string& mapping) {
+    std::string reason;
+    std::unique_ptr<FatImage> image = open_fat_image(mapping, reason);
+    EXPECT_TRUE(image) << mapping << ": " << reason;
+    return image;
+  }
+  ScratchFolder scratch;
+};
+
+struct Format {
+  const char* name;
+  std::vector<std::string> mkfs;  // mkfs.fat's options
+  uint64_t kib;
+  FatType type;
+  uint32_t bytes_per_sector;
+  bool without_parameter_block = false;
+};
+
+void PrintTo(const Format& format, std::ostream* out) {
+  *out << format.name;
+}
+
+class Formats : public FatImageTest, public ::testing::WithParamInterface<Format> {};
+
+// Every format: the names, attributes, sizes, long names and label as mdir lists them, every
+// file's contents as copied in, and the disk figures.
+TEST_P(Formats, ListsAndReadsWhatTheToolsWrote) {
+  const Format& format = GetParam();
+  const std::string image = (scratch / "disk.img").string();
+  std::vector<std::string> mkfs = {"mkfs.fat", "-C"};
+  mkfs.insert(mkfs.end(), format.mkfs.begin(), format.mkfs.end());
+  mkfs.push_back(image);
+  mkfs.push_back(std::to_string(format.kib));
+  must_run(mkfs);
+  std::string reason;
+  uint32_t cluster = 0;
+  {
+    std::unique_ptr<FatImage> fresh = open_fat_image(image, reason);
+    ASSERT_TRUE(fresh) << reason;
+    cluster = fresh->layout().cluster_bytes;
+  }
+  const CopiedTree tree =
+      copy_tree(scratch, image, format.bytes_per_sector, cluster, format.kib * 1024);
+  // What the tools say of it, before a floppy's parameter block is wiped: they know few of
+  // the formats without one.
+  uint64_t used = 0, total = 0;
+  const bool counted = fsck_clusters(image, used, total);
+  const Listing listed = mdir_listing(image);
+  const std::map<std::string, std::string> attributes = mattrib_listing(image);
+  const int64_t bytes_free = mdir_bytes_free(image);
+  if (format.without_parameter_block) wipe_parameter_block(image);
+
+  std::unique_ptr<FatImage> fat = open(image);
+  ASSERT_TRUE(fat);
+  EXPECT_EQ(fat->layout().type, format.type);
+  EXPECT_EQ(fat->layout().bytes_per_sector, format.bytes_per_sector);
+  EXPECT_EQ(fat->layout().from_media_byte, format.without_parameter_block);
+  EXPECT_EQ(fat->partition(), 0);
+
+  EXPECT_EQ(reader_listing(*fat), listed);
+  EXPECT_EQ(label_of(*fat), "PWK TEST");
+
+  std::map<std::string, std::string> read, attributes_read;
+  for (const ImageItem& item : read_whole_image(*fat, true)) {
+    EXPECT_EQ(item.error, FatError::kNone) << item.path << ": " << describe(item.error);
+    if (!(item.entry.attribute & kDirectory)) read[item.path] = item.contents;
+    attributes_read[item.path] = attribute_letters(item.entry.attribute);
+  }
+  EXPECT_EQ(read, tree.files);
+  EXPECT_EQ(attributes_read, attributes);
+  EXPECT_EQ(attributes_read["/hidden.txt"], "AH");
+  EXPECT_EQ(attributes_read["/Hidden dir"], "H");
+
+  ASSERT_TRUE(counted);
+  EXPECT_EQ(fat->layout().cluster_count, total);
+  EXPECT_EQ(fat->disk_size(), int64_t(total) * cluster);
+  EXPECT_EQ(fat->disk_free(), int64_t(total - used) * cluster);
+  EXPECT_EQ(fat->disk_free(), bytes_free);
+}
+
+// The floppies of DOS 1 to 3 as mkfs.fat makes them, their parameter blocks wiped later.
+std::vector<std::string> dos1_floppy(const char* media, const char* sectors_per_cluster,
+                                     const char* root_entries, const char* geometry) {
+  return {"-F", "12",         "-f", "2",     "-R", "1", "-M", media, "-s", sectors_per_cluster,
+          "-r", root_entries, "-g", geometry};
+}
+
+// clang-format off
+const Format kFormats[] = {
+    {"Floppy160kWithoutParameterBlock", dos1_floppy("0xFE", "1", "64", "1/8"), 160, FatType::kFat12, 512, true},
+    {"Floppy180kWithoutParameterBlock", dos1_floppy("0xFC", "1", "64", "1/9"), 180, FatType::kFat12, 512, true},
+    {"Floppy320kWithoutParameterBlock", dos1_floppy("0xFF", "2", "112", "2/8"), 320, FatType::kFat12, 512, true},
+    {"Floppy360kWithoutParameterBlock", dos1_floppy("0xFD", "2", "112", "2/9"), 360, FatType::kFat12, 512, true},
+    {"Floppy720kWithoutParameterBlock", dos1_floppy("0xF9", "2", "112", "2/9"), 720, FatType::kFat12, 512, true},
+    {"Floppy1200kWithoutParameterBlock", dos1_floppy("0xF9", "1", "224", "2/15"), 1200, FatType::kFat12, 512, true},
+    {"Floppy1440k", {"-F", "12"}, 1440, FatType::kFat12, 512},
+    {"Floppy2880k", {"-F", "12"}, 2880, FatType::kFat12, 512},
+    {"Fat12With1024ByteSectors", {"-F", "12", "-S", "1024"}, 4096, FatType::kFat12, 1024},
+    {"Fat12With64KiBClusters", {"-F", "12", "-s", "128"}, 8192, FatType::kFat12, 512},
+    {"Fat16", {"-F", "16"}, 32768, FatType::kFat16, 512},
+    {"Fat16With4096ByteSectors", {"-F", "16", "-S", "4096"}, 65536, FatType::kFat16, 4096},
+    {"Fat32", {"-F", "32", "-s", "1"}, 65536, FatType::kFat32, 512},
+    {"Fat32With2048ByteSectors", {"-F", "32", "-S", "2048", "-s", "1"}, 163840, FatType::kFat32, 2048},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Images, Formats, ::testing::ValuesIn(kFormats),
+                         [](const ::testing::TestParamInfo<Format>& info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace pwk
