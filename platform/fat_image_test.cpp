@@ -5,6 +5,7 @@
 // the disk figures with mdir's and fsck.fat's; reading threads, and an image left as it was.
 #include "platform/fat_image.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "platform/dos.h"
 #include "platform/fat_file.h"
 #include "platform/fat_image_testing.h"
+#include "platform/partition_table.h"
 
 namespace pwk {
 namespace {
@@ -330,6 +332,134 @@ INSTANTIATE_TEST_SUITE_P(Images, Formats, ::testing::ValuesIn(kFormats),
                          [](const ::testing::TestParamInfo<Format>& info) {
                            return info.param.name;
                          });
+
+// A disk of 128 MiB as sfdisk lays it out: a Linux partition first, then a FAT16 one, then an
+// extended one with a FAT12 and a FAT32 logical drive.
+class PartitionedDisk : public FatImageTest {
+ protected:
+  void SetUp() override {
+    FatImageTest::SetUp();
+    if (IsSkipped()) return;
+    disk = (scratch / "disk.img").string();
+    std::ofstream(disk).close();
+    fs::resize_file(disk, 128 << 20);
+    must_run({"sfdisk", "-q", disk},
+             "label: dos\nstart=2048, size=16M, type=83\nsize=16M, type=6\ntype=5\n"
+             "size=4M, type=1\nsize=40M, type=c\n");
+    const std::regex line(R"(img([0-9]+) : start= *([0-9]+), size= *([0-9]+), type=([0-9a-f]+))");
+    std::istringstream dump(must_run({"sfdisk", "-d", disk}));
+    for (std::string text; std::getline(dump, text);) {
+      std::smatch match;
+      if (!std::regex_search(text, match, line)) continue;
+      listed.push_back({std::stoi(match[1]),
+                        static_cast<uint8_t>(std::stoul(match[4], nullptr, 16)),
+                        std::stoull(match[2]) * 512, std::stoull(match[3]) * 512});
+    }
+    ASSERT_EQ(listed.size(), 5u);
+    format(2, {"-F", "16"});
+    format(5, {"-F", "12"});
+    format(6, {"-F", "32", "-s", "1"});
+  }
+  const Partition& partition(int number) const {
+    for (const Partition& p : listed) {
+      if (p.number == number) return p;
+    }
+    throw std::out_of_range("no partition " + std::to_string(number));
+  }
+  // The partition as mtools names it: the image and its offset.
+  std::string at(int number) const {
+    return disk + "@@" + std::to_string(partition(number).first_byte);
+  }
+  void format(int number, std::vector<std::string> options) {
+    std::vector<std::string> mkfs = {
+        "mkfs.fat", "--offset=" + std::to_string(partition(number).first_byte / 512)};
+    mkfs.insert(mkfs.end(), options.begin(), options.end());
+    mkfs.push_back(disk);
+    mkfs.push_back(std::to_string(partition(number).bytes / 1024));
+    must_run(mkfs);
+    const std::string name = "P" + std::to_string(number) + ".TXT";
+    must_run({"mcopy", "-i", at(number), scratch.file(name, "partition " + std::to_string(number)),
+              "::/"});
+  }
+  std::string disk;
+  std::vector<Partition> listed;  // as sfdisk lists them
+};
+
+TEST_F(PartitionedDisk, TableAsSfdiskListsIt) {
+  const int fd = ::open(disk.c_str(), O_RDONLY);
+  uint8_t sector[512];
+  ASSERT_EQ(pread(fd, sector, sizeof sector, 0), 512);
+  std::vector<Partition> read;
+  std::string reason;
+  ASSERT_TRUE(read_partition_table(fd, sector, read, reason)) << reason;
+  close(fd);
+  ASSERT_EQ(read.size(), listed.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(listed[i].number);
+    EXPECT_EQ(read[i].number, listed[i].number);
+    EXPECT_EQ(read[i].type, listed[i].type);
+    EXPECT_EQ(read[i].first_byte, listed[i].first_byte);
+    EXPECT_EQ(read[i].bytes, listed[i].bytes);
+  }
+}
+
+// Without a number the first FAT partition; with one, that partition, primary or logical.
+TEST_F(PartitionedDisk, EachFatPartitionAsMtoolsReadsIt) {
+  struct Case {
+    std::string mapping;
+    int partition;
+    FatType type;
+  };
+  for (const Case& c :
+       {Case{disk, 2, FatType::kFat16}, Case{disk + "@2", 2, FatType::kFat16},
+        Case{disk + "@5", 5, FatType::kFat12}, Case{disk + "@6", 6, FatType::kFat32}}) {
+    SCOPED_TRACE(c.mapping);
+    std::unique_ptr<FatImage> image = open(c.mapping);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->partition(), c.partition);
+    EXPECT_EQ(image->volume_start(), partition(c.partition).first_byte);
+    EXPECT_EQ(image->layout().type, c.type);
+    EXPECT_EQ(reader_listing(*image), mdir_listing(at(c.partition)));
+    EXPECT_EQ(image->disk_free(), mdir_bytes_free(at(c.partition)));
+    const std::vector<ImageItem> items = read_whole_image(*image, true);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].contents, "partition " + std::to_string(c.partition));
+  }
+}
+
+TEST_F(PartitionedDisk, PartitionsThatHoldNoVolumeAreRefusedWithTheReason) {
+  struct Case {
+    std::string mapping;
+    std::string reason;
+  };
+  for (const Case& c : {
+           Case{disk + "@1", "partition 1 (type 0x83) is no FAT volume: "},
+           Case{disk + "@3", "partition 3 (type 0x05) is no FAT volume: "},
+           Case{disk + "@4", "its partition table has no partition 4 (it has 1, 2, 3, 5, 6)"},
+           Case{disk + "@7", "its partition table has no partition 7 (it has 1, 2, 3, 5, 6)"},
+       }) {
+    SCOPED_TRACE(c.mapping);
+    std::string reason;
+    EXPECT_FALSE(open_fat_image(c.mapping, reason));
+    EXPECT_TRUE(reason.starts_with(c.reason)) << reason;
+  }
+}
+
+// "@N" names a partition only when no file has the whole name; an image without partition
+// table has none to name.
+TEST_F(FatImageTest, PartitionSuffixOnlyWhereNoFileHasTheName) {
+  const std::string floppy = (scratch / "floppy.img").string();
+  must_run({"mkfs.fat", "-C", floppy, "1440"});
+  fs::copy_file(floppy, scratch / "floppy@2");
+  std::unique_ptr<FatImage> named = open((scratch / "floppy@2").string());
+  ASSERT_TRUE(named);
+  EXPECT_EQ(named->partition(), 0);
+  std::string reason;
+  EXPECT_FALSE(open_fat_image(floppy + "@2", reason));
+  EXPECT_EQ(reason, "it has no partition table: the whole image is one FAT volume");
+  EXPECT_FALSE(open_fat_image(floppy + "@0", reason));
+  EXPECT_TRUE(reason.starts_with("it cannot be opened (No such file")) << reason;
+}
 
 }  // namespace
 }  // namespace pwk

@@ -92,7 +92,7 @@ std::string missing_image_tools() {
   return missing;
 }
 
-ToolOutcome run_tool(const std::vector<std::string>& argv) {
+ToolOutcome run_tool(const std::vector<std::string>& argv, std::string_view input) {
   static const MtoolsSettings settings;
   ToolOutcome outcome;
   const std::string program = find_tool(argv.at(0));
@@ -100,21 +100,30 @@ ToolOutcome run_tool(const std::vector<std::string>& argv) {
     outcome.err = argv[0] + " is not installed";
     return outcome;
   }
+  // Everything the child needs is made before it starts: it only redirects and runs the tool.
+  std::vector<std::string> environment = {"MTOOLSRC=" + settings.path().string(), "LC_ALL=C.UTF-8"};
+  for (char** variable = environ; *variable; ++variable) {
+    const std::string_view text = *variable;
+    if (!text.starts_with("MTOOLSRC=") && !text.starts_with("LC_ALL="))
+      environment.emplace_back(text);
+  }
+  std::vector<char*> args, env;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  for (std::string& variable : environment) env.push_back(variable.data());
+  env.push_back(nullptr);
+  FILE* in = tmpfile();
   FILE* out = tmpfile();
   FILE* err = tmpfile();
+  std::fwrite(input.data(), 1, input.size(), in);
   std::fflush(nullptr);
+  lseek(fileno(in), 0, SEEK_SET);
   const pid_t child = fork();
   if (child == 0) {
-    const int input = open("/dev/null", O_RDONLY);
-    dup2(input, 0);
+    dup2(fileno(in), 0);
     dup2(fileno(out), 1);
     dup2(fileno(err), 2);
-    setenv("MTOOLSRC", settings.path().c_str(), 1);
-    setenv("LC_ALL", "C.UTF-8", 1);
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execv(program.c_str(), args.data());
+    execve(program.c_str(), args.data(), env.data());
     _exit(127);
   }
   int status = 0;
@@ -122,13 +131,14 @@ ToolOutcome run_tool(const std::vector<std::string>& argv) {
   outcome.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   outcome.out = read_all(fileno(out));
   outcome.err = read_all(fileno(err));
+  fclose(in);
   fclose(out);
   fclose(err);
   return outcome;
 }
 
-std::string must_run(const std::vector<std::string>& argv) {
-  const ToolOutcome outcome = run_tool(argv);
+std::string must_run(const std::vector<std::string>& argv, std::string_view input) {
+  const ToolOutcome outcome = run_tool(argv, input);
   if (outcome.exit_code != 0) {
     std::string command;
     for (const std::string& arg : argv) command += (command.empty() ? "" : " ") + arg;

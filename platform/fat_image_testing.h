@@ -23,10 +23,11 @@ struct ToolOutcome {
 };
 
 // Runs the tool `argv[0]` (found in PATH or the folders of system tools) with the other
-// arguments, mtools set to code page 437 for short names and UTF-8 for the terminal.
-ToolOutcome run_tool(const std::vector<std::string>& argv);
+// arguments and `input` on its standard input, mtools set to code page 437 for short names and
+// UTF-8 for the terminal.
+ToolOutcome run_tool(const std::vector<std::string>& argv, std::string_view input = {});
 // As run_tool; throws std::runtime_error with the tool's own complaint when it fails.
-std::string must_run(const std::vector<std::string>& argv);
+std::string must_run(const std::vector<std::string>& argv, std::string_view input = {});
 
 // A folder of its own under the temporary folder, removed with everything in it.
 class ScratchFolder {

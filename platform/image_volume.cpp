@@ -53,13 +53,16 @@ bool find_image_volume(int fd, uint64_t image_bytes, int partition, ImageVolume&
     return false;
   }
   std::string boot_reason;
-  if (partition == 0 && read_volume(fd, 0, image_bytes, volume, boot_reason)) return true;
+  const bool whole = read_volume(fd, 0, image_bytes, volume, boot_reason);
+  if (whole && partition == 0) return true;
   std::vector<Partition> partitions;
   std::string table_reason;
   if (!read_partition_table(fd, sector, partitions, table_reason)) {
     // A boot sector's own complaint says more than "no partition table", unless the first
     // sector does not even begin like a boot sector.
-    reason = partition == 0 && begins_with_boot_jump(sector) ? boot_reason : table_reason;
+    reason = whole ? "it has no partition table: the whole image is one FAT volume"
+             : begins_with_boot_jump(sector) ? boot_reason
+                                             : table_reason;
     return false;
   }
   const Partition* chosen = nullptr;
