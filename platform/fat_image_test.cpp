@@ -21,6 +21,7 @@
 #include "platform/fat_file.h"
 #include "platform/fat_image_testing.h"
 #include "platform/partition_table.h"
+#include "tests/bounded_child.h"
 
 namespace pwk {
 namespace {
@@ -459,6 +460,196 @@ TEST_F(FatImageTest, PartitionSuffixOnlyWhereNoFileHasTheName) {
   EXPECT_EQ(reason, "it has no partition table: the whole image is one FAT volume");
   EXPECT_FALSE(open_fat_image(floppy + "@0", reason));
   EXPECT_TRUE(reason.starts_with("it cannot be opened (No such file")) << reason;
+}
+
+// A FAT16 volume with the tree of the format tests, for what does not depend on the format.
+class Fat16Image : public FatImageTest {
+ protected:
+  void SetUp() override {
+    FatImageTest::SetUp();
+    if (IsSkipped()) return;
+    image = (scratch / "disk.img").string();
+    must_run({"mkfs.fat", "-C", "-F", "16", image, "32768"});
+    tree = copy_tree(scratch, image, 512, 2048, 32 << 20);
+  }
+  std::string image;
+  CopiedTree tree;
+};
+
+// Threads that read every file of one image at once, each in an order of its own, all read
+// what was copied in.
+TEST_F(Fat16Image, ThreadsReadFilesAtOnce) {
+  std::unique_ptr<FatImage> fat = open(image);
+  ASSERT_TRUE(fat);
+  std::vector<ImageItem> files;
+  for (ImageItem& item : read_whole_image(*fat, false)) {
+    if (!(item.entry.attribute & kDirectory)) files.push_back(item);
+  }
+  ASSERT_EQ(files.size(), tree.files.size());
+  constexpr int kThreads = 8;
+  std::vector<int> wrong(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::size_t i = 0; i < files.size() * 4; ++i) {
+        const ImageItem& item = files[(i * (t + 1) + t) % files.size()];
+        FatError error;
+        // Blocks of odd sizes, so that the runs begin and end inside clusters.
+        const std::string contents = read_file(*fat, item.entry, error, 1000 + 317 * t);
+        if (error != FatError::kNone || contents != tree.files.at(item.path)) ++wrong[t];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+}
+
+// Reading an image changes none of its bytes and none of its times, the access time included.
+TEST_F(Fat16Image, ImageLeftAsItWas) {
+  const std::string bytes = file_bytes(image);
+  // Times long before the last change: a read that may change the access time then does.
+  const timespec old[2] = {{946684800, 0}, {946684800, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, image.c_str(), old, 0), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(image.c_str(), &before), 0);
+  {
+    std::unique_ptr<FatImage> fat = open(image);
+    ASSERT_TRUE(fat);
+    read_whole_image(*fat, true);
+    fat->disk_free();
+  }
+  ASSERT_EQ(stat(image.c_str(), &after), 0);
+  EXPECT_EQ(file_bytes(image), bytes);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+  EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec);
+  EXPECT_EQ(after.st_atim.tv_nsec, before.st_atim.tv_nsec);
+}
+
+// FAT32's count of free clusters in its FSInfo sector is taken only when its signatures stand
+// and it is no more than the volume's clusters; otherwise the FAT is counted.
+TEST_F(FatImageTest, Fat32FreeCountFromFsInfoOnlyWhenItFits) {
+  const std::string image = (scratch / "disk.img").string();
+  must_run({"mkfs.fat", "-C", "-F", "32", "-s", "1", image, "65536"});
+  must_run({"mcopy", "-i", image, scratch.file("DATA.BIN", std::string(100000, 'd')), "::/"});
+  uint64_t used = 0, total = 0;
+  ASSERT_TRUE(fsck_clusters(image, used, total));
+  const int64_t counted = int64_t(total - used) * 512;
+  uint64_t fsinfo = 0;
+  {
+    std::unique_ptr<FatImage> fat = open(image);
+    ASSERT_TRUE(fat);
+    fsinfo = fat->layout().fsinfo_offset;
+    ASSERT_NE(fsinfo, 0u);
+    EXPECT_EQ(fat->disk_free(), counted);
+  }
+  const std::string sector = file_bytes(image).substr(fsinfo, 512);
+  auto little = [](uint32_t value) {
+    return std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)};
+  };
+  struct Case {
+    const char* what;
+    uint64_t at;
+    std::string bytes;
+    int64_t free;
+  };
+  for (const Case& c : {
+           Case{"a count that fits", fsinfo + 488, little(1234), 1234 * 512},
+           Case{"the volume's every cluster", fsinfo + 488, little(uint32_t(total)),
+                int64_t(total) * 512},
+           Case{"more than the volume's clusters", fsinfo + 488, little(uint32_t(total) + 1),
+                counted},
+           Case{"no count", fsinfo + 488, little(0xFFFFFFFF), counted},
+           Case{"no lead signature", fsinfo, little(0x41615253), counted},
+           Case{"no structure signature", fsinfo + 484, little(0), counted},
+           Case{"no trail signature", fsinfo + 508, little(0), counted},
+       }) {
+    SCOPED_TRACE(c.what);
+    put_bytes(image, fsinfo, sector);
+    put_bytes(image, c.at, c.bytes);
+    std::unique_ptr<FatImage> fat = open(image);
+    ASSERT_TRUE(fat);
+    EXPECT_EQ(fat->disk_free(), c.free);
+  }
+}
+
+// mkfs.fat makes FAT32 volumes of fewer clusters than others would; the type is taken from the
+// parameter block, as Linux takes it.
+TEST_F(FatImageTest, Fat32OfFewClusters) {
+  const std::string image = (scratch / "small.img").string();
+  must_run({"mkfs.fat", "-C", "-F", "32", image, "21504"});
+  uint64_t used = 0, total = 0;
+  ASSERT_TRUE(fsck_clusters(image, used, total));
+  std::unique_ptr<FatImage> fat = open(image);
+  ASSERT_TRUE(fat);
+  EXPECT_EQ(fat->layout().type, FatType::kFat32);
+  EXPECT_EQ(fat->layout().cluster_count, total);
+  EXPECT_LT(total, 65525u);
+  EXPECT_TRUE(read_whole_image(*fat, true).empty());
+}
+
+// What is no image is refused with the reason: a folder, a FIFO (without waiting for a
+// writer), a file that is not there, one the user may not read.
+TEST_F(FatImageTest, WhatCannotBeOpenedIsRefusedWithTheReason) {
+  fs::create_directory(scratch / "folder");
+  ASSERT_EQ(mkfifo((scratch / "fifo").c_str(), 0644), 0);
+  struct Case {
+    std::string mapping;
+    std::string reason;
+  };
+  for (const Case& c : {
+           Case{(scratch / "folder").string(), "it is not a regular file"},
+           Case{(scratch / "fifo").string(), "it is not a regular file"},
+           Case{(scratch / "missing.img").string(),
+                "it cannot be opened (No such file or directory)"},
+       }) {
+    SCOPED_TRACE(c.mapping);
+    std::string reason;
+    EXPECT_FALSE(open_fat_image(c.mapping, reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+  // The file denied to the user that reads it: as root, a child that runs as nobody.
+  const std::string denied = scratch.file("denied.img", std::string(4096, '\0'));
+  ASSERT_EQ(chmod(denied.c_str(), 0), 0);
+  ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
+  ChildOptions options;
+  options.unprivileged = true;
+  const ChildOutcome outcome = run_bounded(
+      [&] {
+        std::string reason;
+        if (!open_fat_image(denied, reason)) std::printf("%s", reason.c_str());
+      },
+      options);
+  EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+  EXPECT_EQ(outcome.out, "it cannot be opened (Permission denied)");
+}
+
+// Where this machine lets a test mount the image with the kernel's own FAT driver (root, a
+// loop device, a kernel with vfat): the same names, sizes and contents through both.
+TEST_F(Fat16Image, SameAsTheKernelsDriver) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
+  const fs::path mount_point = scratch / "mounted";
+  fs::create_directory(mount_point);
+  const ToolOutcome mounted =
+      run_tool({"mount", "-t", "vfat", "-o", "ro,loop,codepage=437,iocharset=utf8", image,
+                mount_point.string()});
+  if (mounted.exit_code != 0) {
+    GTEST_SKIP() << "this machine does not let the image be mounted with the kernel's vfat driver: "
+                 << mounted.err;
+  }
+  std::map<std::string, std::string> kernel, reader;
+  for (const fs::directory_entry& item : fs::recursive_directory_iterator(mount_point)) {
+    const std::string path = "/" + fs::relative(item.path(), mount_point).string();
+    kernel[path] = item.is_directory() ? "<DIR>" : file_bytes(item.path());
+  }
+  run_tool({"umount", mount_point.string()});
+  std::unique_ptr<FatImage> fat = open(image);
+  ASSERT_TRUE(fat);
+  for (const ImageItem& item : read_whole_image(*fat, true)) {
+    reader[item.path] = item.entry.attribute & kDirectory ? "<DIR>" : item.contents;
+  }
+  EXPECT_EQ(reader, kernel);
 }
 
 }  // namespace

@@ -38,19 +38,6 @@ class MtoolsSettings {
   fs::path path_;
 };
 
-std::string find_tool(std::string_view name) {
-  std::string folders = getenv("PATH") ? getenv("PATH") : "";
-  folders += ":/usr/sbin:/sbin:/usr/bin:/bin";
-  std::size_t start = 0;
-  while (start <= folders.size()) {
-    const std::size_t end = std::min(folders.find(':', start), folders.size());
-    const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
-    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 std::string read_all(int fd) {
   std::string text;
   char buffer[4096];
@@ -83,6 +70,19 @@ FatError read_directory(const FatImage& image, const FatDirectory& directory,
 }
 
 }  // namespace
+
+std::string find_tool(std::string_view name) {
+  std::string folders = getenv("PATH") ? getenv("PATH") : "";
+  folders += ":/usr/sbin:/sbin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= folders.size()) {
+    const std::size_t end = std::min(folders.find(':', start), folders.size());
+    const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+    if (end > start && access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return "";
+}
 
 std::string missing_image_tools() {
   std::string missing;

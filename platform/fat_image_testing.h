@@ -13,6 +13,9 @@
 
 namespace pwk {
 
+// Where the program `name` is, in PATH or the folders of system tools; empty when it is not.
+std::string find_tool(std::string_view name);
+
 // The tools the image tests need that are not installed, separated by blanks; empty when all
 // are there.
 std::string missing_image_tools();
