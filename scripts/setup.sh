@@ -6,9 +6,10 @@
 PWK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building and running pwk needs; a script adds what else it needs to PWK_PACKAGES.
 PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev)
-# What the tests, the benchmarks and the install and package tests need besides.
+# What the tests, the benchmarks and the install and package tests need besides (dosfstools,
+# mtools and fdisk make the disk images the image reader is tested on).
 PWK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev
-  python3 lintian zsh fish)
+  python3 lintian zsh fish dosfstools mtools fdisk)
 
 pwk_ensure_packages() {
   local installed missing=() p
