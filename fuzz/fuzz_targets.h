@@ -17,6 +17,11 @@ int exclusions_target(const uint8_t* data, std::size_t size);
 int keyword_scan_target(const uint8_t* data, std::size_t size);
 // Input: four-byte ncurses key codes and characters.
 int key_decoder_target(const uint8_t* data, std::size_t size);
+// Input: a disk image as the runs of its bytes that are not zero: its size in sectors of 512
+// bytes (three bytes, least significant first), the partition to open (a byte, 0 to 7: 0 for
+// the image itself or its first FAT partition), then runs of a four-byte offset, a two-byte
+// length and that many bytes.
+int fat_image_target(const uint8_t* data, std::size_t size);
 
 // Reports a wrong result and aborts.
 [[noreturn]] void finding(const char* what);

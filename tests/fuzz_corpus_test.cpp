@@ -26,6 +26,7 @@ TEST(FuzzCorpus, EveryTargetTakesItsCorpus) {
            {"exclusions", fuzz::exclusions_target},
            {"keyword_scan", fuzz::keyword_scan_target},
            {"key_decoder", fuzz::key_decoder_target},
+           {"fat_image", fuzz::fat_image_target},
        }) {
     SCOPED_TRACE(target.name);
     fs::path folder = fs::path(PWK_SOURCE_DIR) / "fuzz" / "corpus" / target.name;

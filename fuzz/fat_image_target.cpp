@@ -1,0 +1,115 @@
+// Fuzzing the disk image reader: each input is an image, opened and walked whole, every file
+// read to its end, as a drive over it would. However damaged the image, the walk ends, no file
+// gives more than its size or less without an error, no directory more entries than it can
+// hold, every shown name is UTF-8 without a control character, and the free bytes are no more
+// than the disk's.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_targets.h"
+#include "platform/dos.h"
+#include "platform/fat_file.h"
+#include "platform/fat_image.h"
+
+namespace pwk::fuzz {
+namespace {
+
+// Images of up to 64 MiB, enough for a FAT32 volume of 512-byte clusters.
+constexpr uint64_t kMostSectors = 131072;
+
+// What one input may cost: the directories listed and the bytes read.
+struct Budget {
+  int listings = 4096;
+  int64_t bytes = 64 << 20;
+};
+
+bool is_clean_utf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<uint8_t>(text[i]);
+    const int length = byte < 0x80         ? 1
+                       : (byte >> 5) == 6  ? 2
+                       : (byte >> 4) == 14 ? 3
+                       : (byte >> 3) == 30 ? 4
+                                           : 0;
+    if (length == 0 || i + length > text.size() || byte < 0x20 || byte == 0x7F) return false;
+    for (int k = 1; k < length; ++k) {
+      if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += length;
+  }
+  return true;
+}
+
+void read_to_end(const FatImage& image, const FatEntry& entry, Budget& budget) {
+  FatFile file(image, entry);
+  std::vector<uint8_t> block(32768);
+  uint64_t total = 0;
+  FatError error = FatError::kNone;
+  for (uint32_t n; (n = file.read(block.data(), block.size(), error)) > 0;) total += n;
+  if (total > entry.size) finding("a file read past its size");
+  if (error == FatError::kNone && total != entry.size)
+    finding("a file read short without an error");
+  budget.bytes -= static_cast<int64_t>(total);
+}
+
+void walk(const FatImage& image, const FatDirectory& directory, Budget& budget) {
+  if (--budget.listings < 0) return;
+  std::vector<FatEntry> entries;
+  image.list(directory, entries);
+  if (entries.size() > 65536) finding("a directory of more entries than a directory holds");
+  for (const FatEntry& entry : entries) {
+    if (!is_clean_utf8(entry.long_name)) finding("a shown name with a control byte or not UTF-8");
+    if (budget.bytes < 0 || budget.listings < 0) return;
+    if (entry.attribute & 0x08) continue;
+    if (!(entry.attribute & kDirectory)) {
+      read_to_end(image, entry, budget);
+    } else if (entry.name != "." && entry.name != "..") {
+      FatDirectory child;
+      if (image.enter(directory, entry, child) == FatError::kNone) walk(image, child, budget);
+    }
+  }
+}
+
+uint32_t little(const uint8_t* at, int count) {
+  uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | at[i];
+  return value;
+}
+
+}  // namespace
+
+int fat_image_target(const uint8_t* data, std::size_t size) {
+  if (size < 4) return 0;
+  const uint64_t image_bytes = std::min<uint64_t>(little(data, 3), kMostSectors) * 512;
+  const int partition = data[3] % 8;
+  const int fd = memfd_create("image", MFD_CLOEXEC);
+  if (fd < 0 || ftruncate(fd, static_cast<off_t>(image_bytes)) != 0) finding("no image in memory");
+  // The runs of bytes that are not zero: offset, length, bytes.
+  for (std::size_t at = 4; at + 6 <= size;) {
+    const uint64_t offset = little(data + at, 4);
+    const std::size_t length = std::min<std::size_t>(little(data + at + 4, 2), size - at - 6);
+    at += 6;
+    if (offset < image_bytes) {
+      const std::size_t fits = std::min<uint64_t>(length, image_bytes - offset);
+      if (pwrite(fd, data + at, fits, static_cast<off_t>(offset)) != static_cast<ssize_t>(fits))
+        finding("the image cannot be written in memory");
+    }
+    at += length;
+  }
+  std::string reason;
+  const std::unique_ptr<FatImage> image = open_fat_image_at(fd, image_bytes, partition, reason);
+  if (!image) {
+    if (reason.empty()) finding("an image refused without a reason");
+    return 0;
+  }
+  const int64_t free = image->disk_free();
+  if (image->disk_size() <= 0 || free > image->disk_size()) finding("disk figures");
+  Budget budget;
+  walk(*image, image->root(), budget);
+  return 0;
+}
+
+}  // namespace pwk::fuzz
