@@ -219,6 +219,8 @@ const std::vector<Row>& rows() {
        [](const Damage&) { return refused("its boot sector gives no root directory"); }},
       {"a root directory past the last cluster", kFat32Only, [](Damage& d) { d.write(44, d.last() + 1, 4); },
        [](const Damage&) { return refused("its root directory begins at cluster"); }},
+      {"an exFAT volume", kAll, [](Damage& d) { d.write(3, 0x2020205441465845, 8); d.write(11, 0, 2); },
+       [](const Damage&) { return refused("it holds an exFAT volume, not a FAT one"); }},
       {"text, no disk", kAll, [](Damage& d) { d.replace_all(std::string(2000, 'x')); },
        [](const Damage&) { return refused("its first sector holds neither a FAT boot sector nor a partition table"); }},
       {"an empty file", kAll, [](Damage& d) { d.truncate(0); },

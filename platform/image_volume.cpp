@@ -2,6 +2,7 @@
 #include "platform/image_volume.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "platform/image_file.h"
@@ -19,7 +20,13 @@ bool read_volume(int fd, uint64_t first_byte, uint64_t bytes, ImageVolume& volum
     reason = describe(error);
     return false;
   }
-  if (!read_boot_sector(start, bytes, volume.layout, reason)) return false;
+  if (!read_boot_sector(start, bytes, volume.layout, reason)) {
+    // The file systems whose boot sectors look like FAT's say what they are.
+    const std::string_view name(reinterpret_cast<const char*>(start) + 3, 8);
+    if (name == "EXFAT   ") reason = "it holds an exFAT volume, not a FAT one";
+    if (name == "NTFS    ") reason = "it holds an NTFS volume, not a FAT one";
+    return false;
+  }
   volume.first_byte = first_byte;
   volume.bytes = std::min(bytes, volume.layout.volume_bytes);
   return true;
