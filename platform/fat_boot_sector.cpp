@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdio>
 
+#include "platform/little_endian.h"
+
 namespace pwk {
 namespace {
 
@@ -44,13 +46,6 @@ constexpr FloppyFormat kFloppyFormats[] = {
 constexpr uint64_t kMostFat16Clusters = 0xFFF4;
 constexpr uint64_t kMostFat32Clusters = 0x0FFFFFF5;
 constexpr uint64_t kFewestFat16Clusters = 4085;
-
-uint32_t little_16(const uint8_t* at) {
-  return at[0] | at[1] << 8;
-}
-uint32_t little_32(const uint8_t* at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 std::string text(const char* format, unsigned long long a, unsigned long long b = 0) {
   char line[160];

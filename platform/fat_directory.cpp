@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/cp437.h"
+#include "platform/little_endian.h"
 
 namespace pwk {
 namespace {
@@ -19,13 +20,6 @@ constexpr int kLastPart = 0x40;
 constexpr int kUnitsPerPart = 13;
 // Where the 13 UTF-16 units of a long-name part stand.
 constexpr int kUnitOffsets[kUnitsPerPart] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-
-uint32_t little_16(const uint8_t* at) {
-  return at[0] | at[1] << 8;
-}
-uint32_t little_32(const uint8_t* at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 void append_utf8(std::string& text, char32_t c) {
   if (c < 0x80) {

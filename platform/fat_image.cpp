@@ -11,6 +11,7 @@
 
 #include "platform/dos.h"
 #include "platform/image_file.h"
+#include "platform/little_endian.h"
 
 namespace pwk {
 namespace {
@@ -21,13 +22,6 @@ constexpr uint64_t kMostDirectoryBytes = 65536 * 32;
 constexpr uint32_t kFsInfoLead = 0x41615252;
 constexpr uint32_t kFsInfoStructure = 0x61417272;
 constexpr uint32_t kFsInfoTrail = 0xAA550000;
-
-uint32_t little_16(const uint8_t* at) {
-  return at[0] | at[1] << 8;
-}
-uint32_t little_32(const uint8_t* at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 bool is_named(const uint8_t* raw, const char (&name)[12]) {
   return std::memcmp(raw, name, 11) == 0 && (raw[11] & kDirectory);

@@ -476,9 +476,9 @@ class Fat16Image : public FatImageTest {
   CopiedTree tree;
 };
 
-// Threads that read every file of one image at once, each in an order of its own, all read
-// what was copied in.
-TEST_F(Fat16Image, ThreadsReadFilesAtOnce) {
+// Threads that list the whole image and read every file of it at once, each in an order of
+// its own, all list and read what was copied in.
+TEST_F(Fat16Image, ThreadsListAndReadAtOnce) {
   std::unique_ptr<FatImage> fat = open(image);
   ASSERT_TRUE(fat);
   std::vector<ImageItem> files;
@@ -491,6 +491,11 @@ TEST_F(Fat16Image, ThreadsReadFilesAtOnce) {
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
+      std::size_t listed_files = 0;
+      for (const ImageItem& item : read_whole_image(*fat, false)) {
+        listed_files += tree.files.count(item.path);
+      }
+      if (listed_files != files.size()) ++wrong[t];
       for (std::size_t i = 0; i < files.size() * 4; ++i) {
         const ImageItem& item = files[(i * (t + 1) + t) % files.size()];
         FatError error;

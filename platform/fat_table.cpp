@@ -1,8 +1,6 @@
 // FAT entries read in pieces, each thread keeping the pieces it used last; the free count.
 #include "platform/fat_table.h"
 
-#include <endian.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "platform/image_file.h"
+#include "platform/little_endian.h"
 
 namespace pwk {
 namespace {
@@ -31,10 +30,6 @@ struct PieceKeeping {
 
 thread_local std::unique_ptr<PieceKeeping> kept_pieces;
 std::atomic<uint64_t> next_table_id{1};
-
-uint32_t little_16(const uint8_t* at) {
-  return at[0] | at[1] << 8;
-}
 
 }  // namespace
 
@@ -82,11 +77,8 @@ uint32_t FatTable::entry(const uint8_t* bytes, uint32_t index) const {
     }
     case FatType::kFat16:
       return little_16(bytes + index * 2);
-    case FatType::kFat32: {
-      uint32_t value;
-      std::memcpy(&value, bytes + index * 4, 4);
-      return le32toh(value) & 0x0FFFFFFF;
-    }
+    case FatType::kFat32:
+      return little_32(bytes + index * 4) & 0x0FFFFFFF;
   }
   return 0;
 }

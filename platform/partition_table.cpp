@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/image_file.h"
+#include "platform/little_endian.h"
 
 namespace pwk {
 namespace {
@@ -19,10 +20,6 @@ struct Slot {
   uint32_t first_sector;
   uint32_t sectors;
 };
-
-uint32_t little_32(const uint8_t* at) {
-  return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
 
 bool has_signature(const uint8_t* sector) {
   return sector[510] == 0x55 && sector[511] == 0xAA;
