@@ -10,10 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "platform/cp437.h"
@@ -37,30 +39,45 @@ std::string upper_ascii(std::string text) {
   return text;
 }
 
+// Where a date YYYY-MM-DD stands in `text`, after a blank; npos when none does.
+std::size_t date_in(const std::string& text) {
+  for (std::size_t at = 1; at + 10 <= text.size(); ++at) {
+    bool date = text[at - 1] == ' ';
+    for (std::size_t i = 0; i < 10 && date; ++i) {
+      date = (i == 4 || i == 7) ? text[at + i] == '-' : std::isdigit(uint8_t(text[at + i]));
+    }
+    if (date) return at;
+  }
+  return std::string::npos;
+}
+
 // What mdir -/ -a lists, one line an entry: its 8.3 name in upper case, the name shown for it
 // (the long name, or the 8.3 name as its case bits show it) and its size or <DIR>, under the
-// directory's path of long names.
+// directory's path of long names. An entry's line: the 8.3 name, the size, the date, the time
+// and, after two blanks, the long name if there is one.
 Listing mdir_listing(const std::string& image) {
-  const std::regex header("^Directory for (::/.*)$");
-  const std::regex line(
-      R"(^(.+?) +(<DIR>|[0-9]+) +[0-9]{4}-[0-9]{2}-[0-9]{2} +[0-9]{2}:[0-9]{2} (?: (.*))?$)");
   Listing listing;
   std::string directory;
   std::istringstream out(must_run({"mdir", "-/", "-a", "-i", image, "::"}));
   for (std::string text; std::getline(out, text);) {
-    std::smatch match;
-    if (std::regex_match(text, match, header)) {
-      directory = match[1];
+    const std::size_t date = date_in(text);
+    if (text.starts_with("Directory for ")) {
+      directory = text.substr(14);
       listing[directory];
-    } else if (!directory.empty() && std::regex_match(text, match, line)) {
-      std::istringstream words(match[1].str());
-      std::string base, extension;
-      words >> base >> extension;
-      const std::string shown = extension.empty() ? base : base + "." + extension;
-      const std::string long_name = match[3].matched ? match[3].str() : shown;
-      listing[directory].push_back(upper_ascii(shown) + " | " + long_name + " | " + match[2].str());
     } else if (text.starts_with("Total files listed")) {
       break;
+    } else if (!directory.empty() && date != std::string::npos) {
+      std::istringstream words(text.substr(0, date));
+      std::vector<std::string> fields;
+      for (std::string word; words >> word;) fields.push_back(word);
+      const std::string size = fields.back();
+      const std::string shown = fields.size() == 3 ? fields[0] + "." + fields[1] : fields[0];
+      const std::size_t time = text.find_first_not_of(' ', date + 10);
+      const std::size_t after_time = text.find(' ', time);
+      const std::string long_name = after_time != std::string::npos && after_time + 2 < text.size()
+                                        ? text.substr(after_time + 2)
+                                        : shown;
+      listing[directory].push_back(upper_ascii(shown) + " | " + long_name + " | " + size);
     }
   }
   return listing;
@@ -194,23 +211,30 @@ void wipe_parameter_block(const std::string& image) {
   put_bytes(image, 11, std::string(51, '\0'));
 }
 
-// The clusters that fsck.fat counts on the volume, and how many of them are in use.
+// The clusters that fsck.fat counts on the volume, and how many of them are in use, from its
+// line "IMAGE: N files, USED/TOTAL clusters".
 bool fsck_clusters(const std::string& image, uint64_t& used, uint64_t& total) {
   const ToolOutcome outcome = run_tool({"fsck.fat", "-n", image});
-  std::smatch match;
-  const std::regex counts("([0-9]+)/([0-9]+) clusters");
-  if (!std::regex_search(outcome.out, match, counts)) return false;
-  used = std::stoull(match[1]);
-  total = std::stoull(match[2]);
+  const std::size_t at = outcome.out.find(" files, ");
+  unsigned long long u = 0, t = 0;
+  if (at == std::string::npos ||
+      std::sscanf(outcome.out.c_str() + at, " files, %llu/%llu clusters", &u, &t) != 2) {
+    return false;
+  }
+  used = u;
+  total = t;
   return true;
 }
 
+// The free bytes mdir gives, written in groups of three digits.
 int64_t mdir_bytes_free(const std::string& image) {
   const std::string out = must_run({"mdir", "-a", "-i", image, "::"});
-  std::smatch match;
-  if (!std::regex_search(out, match, std::regex("([0-9 ]+) bytes free"))) return -2;
-  std::string digits = match[1];
-  std::erase(digits, ' ');
+  std::size_t at = out.find(" bytes free");
+  if (at == std::string::npos) return -2;
+  std::string digits;
+  while (at > 0 && (std::isdigit(uint8_t(out[at - 1])) || out[at - 1] == ' ')) {
+    if (out[--at] != ' ') digits.insert(digits.begin(), out[at]);
+  }
   return std::stoll(digits);
 }
 
@@ -347,14 +371,18 @@ class PartitionedDisk : public FatImageTest {
     must_run({"sfdisk", "-q", disk},
              "label: dos\nstart=2048, size=16M, type=83\nsize=16M, type=6\ntype=5\n"
              "size=4M, type=1\nsize=40M, type=c\n");
-    const std::regex line(R"(img([0-9]+) : start= *([0-9]+), size= *([0-9]+), type=([0-9a-f]+))");
     std::istringstream dump(must_run({"sfdisk", "-d", disk}));
     for (std::string text; std::getline(dump, text);) {
-      std::smatch match;
-      if (!std::regex_search(text, match, line)) continue;
-      listed.push_back({std::stoi(match[1]),
-                        static_cast<uint8_t>(std::stoul(match[4], nullptr, 16)),
-                        std::stoull(match[2]) * 512, std::stoull(match[3]) * 512});
+      // "…/disk.img5 : start=       69632, size=       16384, type=1"
+      const std::size_t at = text.find("img");
+      int number = 0;
+      unsigned long long start = 0, size = 0;
+      unsigned type = 0;
+      if (at != std::string::npos &&
+          std::sscanf(text.c_str() + at, "img%d : start= %llu, size= %llu, type=%x", &number,
+                      &start, &size, &type) == 4) {
+        listed.push_back({number, static_cast<uint8_t>(type), start * 512, size * 512});
+      }
     }
     ASSERT_EQ(listed.size(), 5u);
     format(2, {"-F", "16"});
