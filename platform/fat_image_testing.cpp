@@ -115,7 +115,7 @@ ToolOutcome run_tool(const std::vector<std::string>& argv, std::string_view inpu
   FILE* in = tmpfile();
   FILE* out = tmpfile();
   FILE* err = tmpfile();
-  std::fwrite(input.data(), 1, input.size(), in);
+  if (!input.empty()) std::fwrite(input.data(), 1, input.size(), in);
   std::fflush(nullptr);
   lseek(fileno(in), 0, SEEK_SET);
   const pid_t child = fork();
