@@ -86,7 +86,7 @@ void DirectoryDecoder::take_long_name_part(const uint8_t* part) {
     gathering_ = number >= 1 && number <= 20;
     parts_ = awaited_ = number;
     checksum_ = part[13];
-  } else if (!gathering_ || number != awaited_ || part[13] != checksum_) {
+  } else if (!gathering_ || number == 0 || number != awaited_ || part[13] != checksum_) {
     gathering_ = false;
   }
   if (!gathering_) return;

@@ -84,6 +84,9 @@ TEST(DirectoryDecoder, LongNameTakenOnlyWhenWholeAndMatching) {
   for (Bytes& part : wrong_checksum) part[13] ^= 1;
   std::vector<Bytes> bad_number = long_name_parts(u"x", kShort);
   bad_number[0][0] = 0x40 | 21;
+  std::vector<Bytes> part_zero = letter;
+  part_zero.push_back(part_zero.back());
+  part_zero.back()[0] = 0x20;  // part 0, and not the end mark a 0 byte would be
   struct Case {
     const char* what;
     std::vector<Bytes> entries;
@@ -105,6 +108,8 @@ TEST(DirectoryDecoder, LongNameTakenOnlyWhenWholeAndMatching) {
       {"the checksum of another name", with_entry(wrong_checksum, short_entry(kShort)),
        "LETTER~1.DOC"},
       {"more than 20 parts", with_entry(bad_number, short_entry(kShort)), "LETTER~1.DOC"},
+      {"a part numbered 0 after the whole name", with_entry(part_zero, short_entry(kShort)),
+       "LETTER~1.DOC"},
       {"a slash", with_entry(long_name_parts(u"a/b.doc", kShort), short_entry(kShort)),
        "LETTER~1.DOC"},
       {"a backslash", with_entry(long_name_parts(u"a\\b.doc", kShort), short_entry(kShort)),
