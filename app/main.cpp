@@ -22,7 +22,7 @@ int run_on_terminal(pwk::DosServices& dos) {
   std::string problem;
   std::unique_ptr<pwk::ConsoleBackend> console = pwk::open_terminal_console(problem);
   if (!console) {
-    pwk::write_standard_error(problem + "\n");
+    pwk::write_error_line(problem);
     return 1;
   }
   pwk::ScreenSink sink;

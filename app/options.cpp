@@ -77,8 +77,8 @@ int answer_information_request(InformationRequest request) {
       write_standard_output(kVersion);
       break;
     case InformationRequest::kUnknownOption:
-      write_standard_error("pwk: unknown option " + parameter_text(1) +
-                           " (a file pattern beginning with - is written \\-NAME)\n");
+      write_error_line("pwk: unknown option " + parameter_text(1) +
+                       " (a file pattern beginning with - is written \\-NAME)");
       return 2;
     case InformationRequest::kNone:
       break;

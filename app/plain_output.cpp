@@ -17,7 +17,7 @@ namespace {
 void report_output_failure() {
   if (run_state.output_failed) return;
   run_state.output_failed = true;
-  write_standard_error("pwk: cannot write to standard output: " + output_failure_reason() + "\n");
+  write_error_line("pwk: cannot write to standard output: " + output_failure_reason());
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ bool PlainSink::file_found(const ReportedFile& file) {
 
 void PlainSink::file_unreadable(const ReportedFile& file) {
   // The dialog's sentences, without its request to press ENTER, naming the host's path.
-  write_standard_error("pwk: " + dialog_sentences(critical_file_dialog, file.host_path, 6) + "\n");
+  write_error_line("pwk: " + dialog_sentences(critical_file_dialog, file.host_path, 6));
 }
 
 void PlainSink::flush_when_due() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/visible_text.h"
 #include "platform/coarse_clock.h"
 
 namespace pwk {
@@ -88,8 +89,8 @@ std::string output_failure_reason() {
   return std::strerror(failed_errno);
 }
 
-void write_standard_error(std::string_view text) {
-  write_all(STDERR_FILENO, text);
+void write_error_line(std::string_view line) {
+  write_all(STDERR_FILENO, visible_text(line) + '\n');
 }
 
 }  // namespace pwk

@@ -26,7 +26,10 @@ OutputState flush_output_when_due();
 OutputState flush_standard_output();
 // The host's words for the last failed write.
 std::string output_failure_reason();
-// Unbuffered, for messages.
-void write_standard_error(std::string_view text);
+// Writes one message line to standard error, unbuffered, and the newline that ends it. Every
+// byte of `line` that a terminal would take as a control, or that is no UTF-8, is written as a
+// visible escape (visible_text), so that a name or a setting a message quotes cannot act on the
+// terminal; a message of several lines is written a line at a time.
+void write_error_line(std::string_view line);
 
 }  // namespace pwk

@@ -65,7 +65,7 @@ std::string dialog_rows(const Dialog& dialog) {
 
 void report_refusal(std::string_view message) {
   run_state.refused = true;
-  write_standard_error("pwk: " + std::string(message) + "\n");
+  write_error_line("pwk: " + std::string(message));
 }
 
 }  // namespace pwk

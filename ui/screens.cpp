@@ -29,7 +29,11 @@ void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
   if (run_state.plain_output) {
     if (&dialog == &usage_screen) {
       run_state.refused = true;
-      write_standard_error(dialog_rows(dialog));
+      const std::string rows = dialog_rows(dialog);
+      for (std::size_t at = 0, end; at < rows.size(); at = end + 1) {
+        end = rows.find('\n', at);
+        write_error_line(std::string_view(rows).substr(at, end - at));
+      }
     } else {
       report_refusal(dialog_sentences(dialog, name));
     }
@@ -152,9 +156,8 @@ void show_media_not_ready() {
 }
 
 void tell_drive_fault(bool unreachable) {
-  write_standard_error(
-      "pwk: " + drive_dialog_line(unreachable ? drive_unreachable_dialog : media_not_ready_dialog) +
-      "\n");
+  write_error_line(
+      "pwk: " + drive_dialog_line(unreachable ? drive_unreachable_dialog : media_not_ready_dialog));
 }
 
 void show_keyword_too_short() {
