@@ -29,6 +29,10 @@ int run_plain(DosServices& dos) {
   install_dos(&dos);
   run_state.sink = &sink;
   run_state.plain_output = true;
+  for (const std::string& name : ignored_drive_settings()) {
+    write_error_line("pwk: " + name +
+                     " is ignored: a drive is set by PWK_DRIVE_ and one capital letter A to Z");
+  }
   try {
     program_main();
   } catch (const ProgramEnd& end) {

@@ -31,6 +31,9 @@ int64_t disk_size(uint8_t drive) {
 std::string drive_fault(char letter) {
   return dos_services->drive_fault(letter);
 }
+std::vector<std::string> ignored_drive_settings() {
+  return dos_services->ignored_drive_settings();
+}
 
 uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) {
   return dos_services->find_first(path, attributes, entry);

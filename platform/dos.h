@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pwk {
 
@@ -91,6 +92,8 @@ class DriveServices {
   // Why the drive named by `letter` cannot be reached or read, as a sentence in the host's own
   // terms (the setting that maps it, the folder it stands for); empty when nothing is wrong.
   virtual std::string drive_fault(char letter) = 0;
+  // The settings that look like a drive's mapping but name no drive, which were ignored.
+  virtual std::vector<std::string> ignored_drive_settings() = 0;
 };
 
 // The directory search: a search path's first entry. The next ones, and the searches further
@@ -147,6 +150,7 @@ bool set_dir_on_drive(std::string_view path);
 int64_t disk_free(uint8_t drive);
 int64_t disk_size(uint8_t drive);
 std::string drive_fault(char letter);
+std::vector<std::string> ignored_drive_settings();
 
 uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry);
 // The question a directory search asks between two reads of one directory's entries, so that a

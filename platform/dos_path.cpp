@@ -93,6 +93,14 @@ std::string join_names(const DirNames& names) {
   return text;
 }
 
+std::string_view misnamed_drive_variable(std::string_view entry) {
+  constexpr std::string_view kPrefix = "PWK_DRIVE_";
+  const std::string_view name = entry.substr(0, entry.find('='));
+  if (!name.starts_with(kPrefix)) return {};
+  const std::string_view rest = name.substr(kPrefix.size());
+  return rest.size() == 1 && rest[0] >= 'A' && rest[0] <= 'Z' ? std::string_view() : name;
+}
+
 std::vector<std::string> split_parameters(std::string_view tail) {
   std::vector<std::string> parameters;
   std::size_t i = 0;

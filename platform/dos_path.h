@@ -63,4 +63,9 @@ std::string join_names(const DirNames& names);
 // The parameters of a command tail: the runs of bytes above the blank; there is no quoting.
 std::vector<std::string> split_parameters(std::string_view tail);
 
+// The name of the environment entry `entry` ("NAME=value") when it begins as the variable of a
+// drive does, with PWK_DRIVE_, but the rest of the name is not one letter from A to Z; empty for
+// every other entry, those that map a drive included.
+std::string_view misnamed_drive_variable(std::string_view entry);
+
 }  // namespace pwk

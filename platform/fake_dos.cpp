@@ -485,6 +485,16 @@ uint16_t FakeDos::file_status() {
   return status;
 }
 
+std::vector<std::string> FakeDos::ignored_drive_settings() {
+  std::vector<std::string> names;
+  for (const std::string& entry : env_) {
+    if (const std::string_view name = misnamed_drive_variable(entry); !name.empty()) {
+      names.emplace_back(name);
+    }
+  }
+  return names;
+}
+
 std::string FakeDos::get_env(std::string_view name) {
   const std::string prefix = upcase_copy(name) + '=';
   for (const std::string& entry : env_) {

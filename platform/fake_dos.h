@@ -120,6 +120,8 @@ class FakeDos : public DosServices {
   int64_t disk_free(uint8_t drive) override;
   int64_t disk_size(uint8_t drive) override;
   std::string drive_fault(char letter) override;
+  // The variables of its environment that misname a drive.
+  std::vector<std::string> ignored_drive_settings() override;
 
   uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override;
 

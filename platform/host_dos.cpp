@@ -104,6 +104,7 @@ class HostDos : public DosServices {
   }
 
   std::string drive_fault(char letter) override { return drives_.fault(letter); }
+  std::vector<std::string> ignored_drive_settings() override { return drives_.ignored(); }
 
   // --- The directory search.
   uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override {

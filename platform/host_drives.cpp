@@ -110,6 +110,10 @@ bool find_dir_regardless_of_case(int root_fd, const std::string& parent, std::st
 void HostDrives::load(char** envp, std::string_view cwd) {
   for (char** variable = envp; variable && *variable; ++variable) {
     std::string_view text = *variable;
+    if (const std::string_view misnamed = misnamed_drive_variable(text); !misnamed.empty()) {
+      ignored_.emplace_back(misnamed);
+      continue;
+    }
     if (!text.starts_with(kDriveVariable) || text.size() < kDriveVariable.size() + 2) continue;
     char letter = text[kDriveVariable.size()];
     if (letter < 'A' || letter > 'Z' || text[kDriveVariable.size() + 1] != '=') continue;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos_path.h"
 #include "platform/host_directory_search.h"
@@ -17,8 +18,10 @@ class HostDrives {
  public:
   // Maps the letters from the PWK_DRIVE_<letter> variables of `envp` (C: to "/" when there
   // are none; a variable set but empty maps its letter to nothing) and picks the start drive
-  // and directory from `cwd`, the host's working directory.
+  // and directory from `cwd`, the host's working directory. Variables that begin with
+  // PWK_DRIVE_ but name no letter A to Z are ignored, and kept in `ignored`.
   void load(char** envp, std::string_view cwd);
+  const std::vector<std::string>& ignored() const { return ignored_; }
 
   int current_drive() const { return current_drive_; }
   void set_current_drive(int drive) { current_drive_ = drive; }
@@ -52,6 +55,7 @@ class HostDrives {
   std::array<int, 26> root_errors_{};  // the errno of a root that cannot be opened
   std::array<DirNames, 26> current_dirs_;
   int current_drive_ = 2;
+  std::vector<std::string> ignored_;
 };
 
 // The DOS extended error for a host errno.
