@@ -1,6 +1,7 @@
 // pwk: starts the program on this machine's terminal and file system, or with plain output
 // when standard output is not a terminal; answers --help and --version, and refuses an option it
 // does not know, without either.
+#include <new>
 #include <string>
 
 #include "app/options.h"
@@ -35,16 +36,26 @@ int run_on_terminal(pwk::DosServices& dos) {
     pwk::flush_console();
     pwk::close_terminal_console();
     return end.code;
+  } catch (const std::bad_alloc&) {
+    pwk::close_terminal_console();
+    pwk::write_error_line(pwk::kOutOfMemory);
+    return 1;
   }
 }
 
 }  // namespace
 
+// Memory that cannot be had ends the program with a line that says so, never with an abort.
 int main(int argc, char** argv) {
   pwk::hold_standard_descriptors();
-  std::unique_ptr<pwk::DosServices> dos = pwk::open_host_dos(argc, argv, environ);
-  pwk::install_dos(dos.get());
-  const pwk::InformationRequest request = pwk::information_request();
-  if (request != pwk::InformationRequest::kNone) return pwk::answer_information_request(request);
-  return pwk::standard_output_is_terminal() ? run_on_terminal(*dos) : pwk::run_plain(*dos);
+  try {
+    std::unique_ptr<pwk::DosServices> dos = pwk::open_host_dos(argc, argv, environ);
+    pwk::install_dos(dos.get());
+    const pwk::InformationRequest request = pwk::information_request();
+    if (request != pwk::InformationRequest::kNone) return pwk::answer_information_request(request);
+    return pwk::standard_output_is_terminal() ? run_on_terminal(*dos) : pwk::run_plain(*dos);
+  } catch (const std::bad_alloc&) {
+    pwk::write_error_line(pwk::kOutOfMemory);
+    return 2;
+  }
 }

@@ -1,11 +1,13 @@
 // Hits to standard output as host paths; unreadable files and failed output to standard error.
 #include "app/plain_output.h"
 
+#include <new>
 #include <string>
 
 #include "app/program.h"
 #include "base/run_state.h"
 #include "platform/console.h"
+#include "platform/dos_path.h"
 #include "platform/null_console.h"
 #include "ui/dialog_catalogue.h"
 #include "ui/dialog_text.h"
@@ -13,6 +15,18 @@
 
 namespace pwk {
 namespace {
+
+// For an error that says the process ran out of what the host lets it have, the host's words.
+std::string_view limit_reached(uint16_t error) {
+  switch (error) {
+    case kErrorTooManyOpenFiles:
+      return "Too many open files";
+    case kErrorInsufficientMemory:
+      return "Cannot allocate memory";
+    default:
+      return {};
+  }
+}
 
 void report_output_failure() {
   if (run_state.output_failed) return;
@@ -37,6 +51,11 @@ int run_plain(DosServices& dos) {
     program_main();
   } catch (const ProgramEnd& end) {
     return finish_plain_output(end.code);
+  } catch (const std::bad_alloc&) {
+    // What was found is handed on before the run ends.
+    finish_plain_output(2);
+    write_error_line(kOutOfMemory);
+    return 2;
   }
 }
 
@@ -47,9 +66,15 @@ bool PlainSink::file_found(const ReportedFile& file) {
   return true;
 }
 
-void PlainSink::file_unreadable(const ReportedFile& file) {
+void PlainSink::file_unreadable(const ReportedFile& file, uint16_t error) {
+  const std::string_view path = file.host_path.empty() ? file.line : file.host_path;
+  if (const std::string_view limit = limit_reached(error); !limit.empty()) {
+    run_state.search_incomplete = true;
+    write_error_line("pwk: cannot read " + std::string(path) + ": " + std::string(limit));
+    return;
+  }
   // The dialog's sentences, without its request to press ENTER, naming the host's path.
-  write_error_line("pwk: " + dialog_sentences(critical_file_dialog, file.host_path, 6));
+  write_error_line("pwk: " + dialog_sentences(critical_file_dialog, path, 6));
 }
 
 void PlainSink::flush_when_due() {

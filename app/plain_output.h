@@ -15,12 +15,17 @@ namespace pwk {
 class PlainSink : public SearchSink {
  public:
   bool file_found(const ReportedFile& file) override;
-  void file_unreadable(const ReportedFile& file) override;
+  // The critical-file line; for a file or folder that the limits of the process kept from being
+  // read, what the host calls the limit instead, and the run's status is then 2.
+  void file_unreadable(const ReportedFile& file, uint16_t error) override;
   void flush_when_due() override;
 
  private:
   std::string line_;  // the line of every hit, reused
 };
+
+// The line that ends a run for want of memory.
+inline constexpr std::string_view kOutOfMemory = "pwk: cannot go on: Cannot allocate memory";
 
 // Runs the whole program with plain output over `dos`; gives the exit status.
 int run_plain(DosServices& dos);

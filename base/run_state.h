@@ -69,8 +69,9 @@ struct RunState {
   // Standard output is not a terminal: hits go there as host paths, messages to standard
   // error, and the exit status tells the outcome.
   bool plain_output = false;
-  bool refused = false;        // the command line or the drive was refused
-  bool output_failed = false;  // standard output could not be written
+  bool refused = false;            // the command line or the drive was refused
+  bool output_failed = false;      // standard output could not be written
+  bool search_incomplete = false;  // a file or folder could not be read for a limit
 };
 
 extern RunState run_state;

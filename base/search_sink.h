@@ -2,6 +2,7 @@
 // reports to it; the screen and plain output implement it.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 namespace pwk {
@@ -19,8 +20,10 @@ class SearchSink {
   virtual ~SearchSink() = default;
   // A hit. False when the user ended the search there.
   virtual bool file_found(const ReportedFile& file) = 0;
-  // A file that cannot be opened or read for a reason other than a lock or a denial.
-  virtual void file_unreadable(const ReportedFile& file) = 0;
+  // A file that cannot be opened or read for a reason other than a lock or a denial, with the
+  // DOS error that says why; or a folder that cannot be listed for want of descriptors (error
+  // 4), with its line and path without a closing separator (its host path may then be empty).
+  virtual void file_unreadable(const ReportedFile& file, uint16_t error) = 0;
   // Called at every entry of the walk and every block of a scan, and before the walk starts:
   // output that has waited long enough goes out now.
   virtual void flush_when_due() = 0;

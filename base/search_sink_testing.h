@@ -15,7 +15,9 @@ struct RecordingSink : SearchSink {
     lines.emplace_back(file.line);
     return true;
   }
-  void file_unreadable(const ReportedFile& file) override { unreadable.emplace_back(file.name); }
+  void file_unreadable(const ReportedFile& file, uint16_t) override {
+    unreadable.emplace_back(file.name);
+  }
   void flush_when_due() override {}
 };
 

@@ -19,9 +19,10 @@ TEST(VisibleText, EscapesControlsAndInvalidUtf8AndKeepsTheRest) {
            {"new\nline\ttab\rcr", "new\\x0Aline\\x09tab\\x0Dcr"},
            {"del\x7f", "del\\x7F"},
            // Valid UTF-8 stays, up to the last code point.
-           {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf", "caf\xc3\xa9 \xe2\x82\xac "
-                                                                          "\xf0\x9f\x98\x80 "
-                                                                          "\xf4\x8f\xbf\xbf"},
+           {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf",
+            "caf\xc3\xa9 \xe2\x82\xac "
+            "\xf0\x9f\x98\x80 "
+            "\xf4\x8f\xbf\xbf"},
            {"\xc2\xa0", "\xc2\xa0"},  // the first character after the C1 controls
            // C1 controls, encoded or as bare bytes.
            {"csi\xc2\x9b"

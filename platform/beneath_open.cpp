@@ -7,6 +7,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <deque>
@@ -23,13 +24,38 @@ constexpr int kMostLinks = 40;
 std::atomic<bool> walk_by_components = false;
 std::atomic<bool> kernel_lacks_openat2 = false;
 
-int open_with_openat2(int dir_fd, std::string_view path, int flags, Links links) {
-  const std::string text = path.empty() ? std::string(".") : std::string(path);
+// openat, made again when a signal interrupts it (a slow file system may be interrupted).
+int open_at(int dir_fd, const char* name, int flags) {
+  int fd;
+  do fd = openat(dir_fd, name, flags | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Whether `path` could climb above the directory it starts from without a link: it is absolute,
+// or a component of it is "..".
+bool may_climb(std::string_view path) {
+  if (path.starts_with('/')) return true;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    if (path.substr(at, end - at) == "..") return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+int open_with_openat2(int dir_fd, const char* path, int flags, Links links) {
   open_how how{};
   how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-  if (links == Links::kRefused) how.resolve |= RESOLVE_NO_SYMLINKS;
-  return static_cast<int>(syscall(SYS_openat2, dir_fd, text.c_str(), &how, sizeof how));
+  // Without links, only a path that climbs by itself could lead out; held beneath without need,
+  // the kernel leaves its fastest way of resolving.
+  how.resolve = links == Links::kRefused ? RESOLVE_NO_SYMLINKS : RESOLVE_NO_MAGICLINKS;
+  if (links == Links::kFollowedBeneath || may_climb(path)) how.resolve |= RESOLVE_BENEATH;
+  // The kernel asks for another try when a rename raced the resolution.
+  int fd, tries = 0;
+  do fd = static_cast<int>(syscall(SYS_openat2, dir_fd, *path ? path : ".", &how, sizeof how));
+  while (fd < 0 && (errno == EINTR || (errno == EAGAIN && ++tries < 8)));
+  return fd;
 }
 
 // The names of a "/"-separated path, empty ones and "." left out.
@@ -49,14 +75,21 @@ void push_names(std::string_view path, std::deque<std::string>& names, bool at_f
 }
 
 // The directories walked through so far; each descriptor is closed when the walk is done with it.
+// A walk that never climbs keeps only the directory it is in.
 class WalkedDirs {
  public:
-  explicit WalkedDirs(int base) : base_(base) {}
+  WalkedDirs(int base, bool may_climb) : base_(base), may_climb_(may_climb) {}
   ~WalkedDirs() {
     for (int fd : fds_) close(fd);
   }
   int current() const { return fds_.empty() ? base_ : fds_.back(); }
-  void enter(int fd) { fds_.push_back(fd); }
+  void enter(int fd) {
+    if (!may_climb_ && !fds_.empty()) {
+      close(fds_.back());
+      fds_.pop_back();
+    }
+    fds_.push_back(fd);
+  }
   // False when that would climb above the base.
   bool leave() {
     if (fds_.empty()) return false;
@@ -67,6 +100,7 @@ class WalkedDirs {
 
  private:
   int base_;
+  bool may_climb_;
   std::vector<int> fds_;
 };
 
@@ -78,21 +112,24 @@ int fail(int error) {
 int open_by_components(int dir_fd, std::string_view path, int flags, Links links) {
   std::deque<std::string> names;
   push_names(path, names, false);
-  if (names.empty()) return openat(dir_fd, ".", flags | O_CLOEXEC);
-  WalkedDirs walked(dir_fd);
+  if (names.empty()) return open_at(dir_fd, ".", flags);
+  // Only "..", in the path or in a link's target, climbs.
+  const bool may_climb = links == Links::kFollowedBeneath ||
+                         std::find(names.begin(), names.end(), "..") != names.end();
+  WalkedDirs walked(dir_fd, may_climb);
   int links_followed = 0;
   while (!names.empty()) {
     const std::string name = std::move(names.front());
     names.pop_front();
     if (name == "..") {
       if (!walked.leave()) return fail(EXDEV);
-      if (names.empty()) return openat(walked.current(), ".", flags | O_CLOEXEC);
+      if (names.empty()) return open_at(walked.current(), ".", flags);
       continue;
     }
     const bool last = names.empty();
     // Directories on the way need only be passed through.
     const int open_flags = last ? flags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW;
-    const int fd = openat(walked.current(), name.c_str(), open_flags | O_CLOEXEC);
+    const int fd = open_at(walked.current(), name.c_str(), open_flags);
     if (fd >= 0) {
       if (last) return fd;
       walked.enter(fd);
@@ -112,29 +149,27 @@ int open_by_components(int dir_fd, std::string_view path, int flags, Links links
     const std::string_view text(target, static_cast<std::size_t>(length));
     if (text.starts_with('/')) return fail(EXDEV);
     push_names(text, names, true);
-    if (names.empty()) return openat(walked.current(), ".", flags | O_CLOEXEC);
+    if (names.empty()) return open_at(walked.current(), ".", flags);
   }
   return fail(ENOENT);
 }
 
 }  // namespace
 
-int open_beneath(int dir_fd, std::string_view path, int flags, Links links) {
+int open_beneath(int dir_fd, const char* path, int flags, Links links) {
   // One name is one component: beneath the directory by itself, and O_NOFOLLOW refuses a link,
-  // a magic one included, as the resolution flags would. The walk opens every entry so.
-  if (links == Links::kRefused && !path.empty() && path != "." && path != ".." &&
-      path.find('/') == std::string_view::npos) {
-    return openat(dir_fd, std::string(path).c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+  // a magic one included, as the resolution flags would. The walk opens every file so.
+  const std::string_view text = path;
+  if (links == Links::kRefused && !text.empty() && text != "." && text != ".." &&
+      text.find('/') == std::string_view::npos) {
+    return open_at(dir_fd, path, flags | O_NOFOLLOW);
   }
   if (!walk_by_components && !kernel_lacks_openat2) {
-    // The kernel asks for another try when a rename raced the resolution.
-    int fd, tries = 0;
-    do fd = open_with_openat2(dir_fd, path, flags, links);
-    while (fd < 0 && errno == EAGAIN && ++tries < 8);
+    const int fd = open_with_openat2(dir_fd, path, flags, links);
     if (fd >= 0 || errno != ENOSYS) return fd;
     kernel_lacks_openat2 = true;
   }
-  return open_by_components(dir_fd, path, flags, links);
+  return open_by_components(dir_fd, text, flags, links);
 }
 
 void use_component_walk(bool on) {

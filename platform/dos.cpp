@@ -72,7 +72,12 @@ std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry, uint8_t m
   return entry.search->queue_for_reading(mode);
 }
 std::string host_path(const FoundEntry& entry) {
-  return entry.search->host_path();
+  std::string path;
+  entry.search->host_path(path);
+  return path;
+}
+void assign_host_path(const FoundEntry& entry, std::string& path) {
+  entry.search->host_path(path);
 }
 
 uint8_t get_dos_version() {
@@ -95,6 +100,9 @@ std::string param_text(int n) {
 }
 int available_processors() {
   return dos_services->available_processors();
+}
+int reading_thread_room() {
+  return dos_services->reading_thread_room();
 }
 void start_reading_thread() {
   dos_services->start_reading_thread();

@@ -28,14 +28,16 @@ struct FoundEntry;
 
 // A file found by the directory search, handed on to be read by a thread of its own: opened,
 // read and closed there, every failure told by the DOS code of its call and never through
-// file_status or get_extended_error, so that the threads that read share nothing.
+// file_status or get_extended_error, so that the threads that read share nothing. Its status,
+// open, reads and close allocate no memory.
 class QueuedFile {
  public:
   virtual ~QueuedFile() = default;
   // Fetches the file's status as it is now (a link not followed): its read-only and archive
-  // bits, or the system bit when it is no regular file any more, and its size. False when it is
-  // gone.
-  virtual bool status(uint8_t& attribute, int64_t& size) = 0;
+  // bits, or the system bit when it is no regular file any more, and its size. 0, or the DOS
+  // error: 2 when the file is gone, 4 when its folder cannot be opened for want of descriptors,
+  // and 5, an error never told of, when its folder is no longer where the walk found it.
+  virtual uint16_t status(uint8_t& attribute, int64_t& size) = 0;
   // Opens the file for reading, when the status found it a regular file: 0, or the DOS error
   // code.
   virtual uint16_t open() = 0;
@@ -57,14 +59,17 @@ class DirectorySearch {
   // hidden and system bits never needs more than the directory listing itself.
   virtual uint8_t attribute(uint8_t bits) = 0;
   virtual int64_t size() = 0;
+  // When the current entry is a file whose status (its read-only bit and size) cannot be had,
+  // the DOS error of that, as its open would give it; else 0.
+  virtual uint16_t status_error() = 0;
   // Starts the search of the current entry, a directory, with the attribute mask `attributes`:
   // its first entry goes to `into`. 0, or the DOS error code.
   virtual uint16_t search_within(uint8_t attributes, FoundEntry& into) = 0;
   // Opens the current entry, a regular file, for reading: a handle, or -1 (file_status and
   // get_extended_error then tell why).
   virtual int open_for_reading(uint8_t mode) = 0;
-  // The host's own path of the current entry.
-  virtual std::string host_path() = 0;
+  // The host's own path of the current entry, into `path`.
+  virtual void host_path(std::string& path) = 0;
   // The current entry, a regular file, handed on to be read elsewhere; null when this search
   // cannot hand it on (it is then read through open_for_reading).
   virtual std::unique_ptr<QueuedFile> queue_for_reading(uint8_t mode) = 0;
@@ -78,6 +83,7 @@ struct FoundEntry {
 
   uint8_t attribute(uint8_t bits) const { return search->attribute(bits); }
   int64_t size() const { return search->size(); }
+  uint16_t status_error() const { return search->status_error(); }
 };
 
 // Drives and directories: the current drive and directory of each drive, and disk figures.
@@ -122,7 +128,11 @@ class ProcessServices {
   virtual ~ProcessServices() = default;
   // How many processors the process may run on.
   virtual int available_processors() = 0;
-  // Prepares the calling thread, a reading thread, to open files on its own.
+  // How many reading threads the descriptors and the memory the process may still take leave
+  // room for, beside what the walk needs; 0 for none.
+  virtual int reading_thread_room() = 0;
+  // Prepares the calling thread, a reading thread, to open files on its own, without taking
+  // memory.
   virtual void start_reading_thread() = 0;
   virtual uint8_t get_dos_version() = 0;
   virtual bool get_ctrl_break() = 0;
@@ -183,6 +193,8 @@ uint32_t read_block(int handle, uint8_t* destination, uint32_t count);
 void close_file(int handle);
 uint16_t file_status();
 std::string host_path(const FoundEntry& entry);
+// The same into `path`, whose room is used again.
+void assign_host_path(const FoundEntry& entry, std::string& path);
 
 uint8_t get_dos_version();
 bool get_ctrl_break();
@@ -191,6 +203,7 @@ std::string get_env(std::string_view name);
 int param_count();
 std::string param_text(int n);
 int available_processors();
+int reading_thread_room();
 void start_reading_thread();
 [[noreturn]] void end_program(int code);
 

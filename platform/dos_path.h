@@ -17,6 +17,7 @@ constexpr uint16_t kErrorPathNotFound = 3;
 constexpr uint16_t kErrorTooManyOpenFiles = 4;
 constexpr uint16_t kErrorAccessDenied = 5;
 constexpr uint16_t kErrorInvalidHandle = 6;
+constexpr uint16_t kErrorInsufficientMemory = 8;
 constexpr uint16_t kErrorNoMoreFiles = 18;
 constexpr uint16_t kErrorNotReady = 21;
 constexpr uint16_t kErrorReadFault = 30;

@@ -32,8 +32,8 @@ class FakeQueuedFile : public QueuedFile {
     dos_.queued_file_gone();
   }
 
-  bool status(uint8_t& attribute, int64_t& size) override {
-    return dos_.status_of(dir_, dir_path_, name_, attribute, size);
+  uint16_t status(uint8_t& attribute, int64_t& size) override {
+    return dos_.status_of(dir_, dir_path_, name_, attribute, size) ? 0 : kErrorFileNotFound;
   }
   uint16_t open() override {
     uint16_t error = 0;
@@ -87,6 +87,8 @@ class FakeSearch : public DirectorySearch {
     dos_.record_status_asked(dir_path_ + items_[index_].name);
     return items_[index_].size;
   }
+  // The listing holds every status, as DOS's does.
+  uint16_t status_error() override { return 0; }
   uint16_t search_within(uint8_t attributes, FoundEntry& into) override {
     FakeDos::Node* node = current_node();
     const bool dots = node && (items_[index_].name == "." || items_[index_].name == "..");
@@ -96,7 +98,9 @@ class FakeSearch : public DirectorySearch {
   int open_for_reading(uint8_t mode) override {
     return dos_.open_listed(dir_, dir_path_, current_name(), mode);
   }
-  std::string host_path() override { return dos_.host_path_of(dir_path_ + current_name()); }
+  void host_path(std::string& path) override {
+    path = dos_.host_path_of(dir_path_ + current_name());
+  }
   std::unique_ptr<QueuedFile> queue_for_reading(uint8_t mode) override {
     return std::make_unique<FakeQueuedFile>(dos_, dir_, dir_path_, current_name(), mode);
   }

@@ -131,8 +131,10 @@ class FakeDos : public DosServices {
 
   // One processor unless the test says otherwise: reading threads only where a test asks.
   int available_processors() override { return processors_; }
+  int reading_thread_room() override { return thread_room_; }
   void start_reading_thread() override {}
   void set_processors(int count) { processors_ = count; }
+  void set_reading_thread_room(int threads) { thread_room_ = threads; }
 
   uint8_t get_dos_version() override { return version_; }
   bool get_ctrl_break() override { return ctrl_break_; }
@@ -192,6 +194,7 @@ class FakeDos : public DosServices {
   int current_drive_ = 2;
   uint8_t version_ = 5;
   int processors_ = 1;
+  int thread_room_ = 64;
   bool ctrl_break_ = false;
   uint16_t last_error_ = 0;
   uint16_t file_status_ = 0;

@@ -1,5 +1,6 @@
-// Host directory search: one listing per directory, sorted, with lazily fetched status, and a
-// bounded number of directory descriptors whatever the depth.
+// Host directory search: one listing per directory, sorted, with the status of the entry at
+// hand fetched lazily, directories opened by their paths beneath their drive's root and left when
+// they move, and a bounded number of directory descriptors whatever the depth.
 #include "platform/host_directory_search.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/coarse_clock.h"
 #include "platform/dos_path.h"
 #include "platform/host_drives.h"
 #include "platform/host_files.h"
@@ -22,6 +24,8 @@ constexpr std::string_view kPseudoTypes[] = {
     "proc",   "pstore",      "rpc_pipefs", "securityfs", "selinuxfs", "sysfs",    "tracefs"};
 
 constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+// Paths below an anchor up to this long are opened in one go; the host takes up to 4,095 bytes.
+constexpr std::size_t kLongestAnchoredPath = 4000;
 
 // A mount-table field with its octal escapes (\040 for a blank) decoded.
 std::string unescape(std::string_view field) {
@@ -46,8 +50,20 @@ bool is_same_dir(int fd, const HostDir& dir) {
   return fstat(fd, &status) == 0 && status.st_dev == dir.device && status.st_ino == dir.inode;
 }
 
-// The DOS error for a failed open of an entry that the listing delivered: one that is gone, or
-// has become something else since (a link, a file where a directory was), is not there.
+// The status of `name` in the directory open at `dir_fd`, no link followed: 0, or errno.
+int status_at(int dir_fd, const char* name, struct stat& status) {
+  int result;
+  do result = fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT);
+  while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+bool is_out_of_descriptors(int host_errno) {
+  return host_errno == EMFILE || host_errno == ENFILE;
+}
+
+// The DOS error for a failed open or status of an entry that the listing delivered: one that is
+// gone, or has become something else since (a link, a file where a directory was), is not there.
 uint16_t listed_entry_error(int host_errno, uint16_t gone) {
   switch (host_errno) {
     case ENOENT:
@@ -61,79 +77,102 @@ uint16_t listed_entry_error(int host_errno, uint16_t gone) {
   }
 }
 
+// The error of a file whose folder was lost: for want of descriptors, worth telling; else the
+// folder has left the drive, and the file is passed over as the folder is.
+uint16_t lost_folder_error(const HostDir& dir) {
+  return dir.lost_error != 0 ? dir.lost_error : kErrorAccessDenied;
+}
+
 // Whether a file of `owner` may be opened without changing its access time, for `user`: the
 // kernel allows it for the file's owner, and for root.
 bool may_keep_atime(uid_t owner, uid_t user) {
   return owner == user || user == 0;
 }
 
-// What the files queued from one directory share: the copy of the start directory's descriptor
-// they are opened beneath, the directory's path below it and its host path.
+void append_name(std::string& path, std::string_view name) {
+  if (name.empty()) return;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += name;
+}
+
+// What the files queued from one directory share: the copy of its anchor's descriptor they are
+// opened beneath, the directory's path below it and its host path, and a number no other
+// directory of the run has.
 struct QueuedDir {
   std::shared_ptr<const DescriptorCopy> base;
-  std::string relative;  // "" for the start directory itself
+  std::string relative;  // "" for the anchor itself
   std::string host_path;
+  uint64_t serial;
 };
 
-// The directory a reading thread opened last, beneath the copy of its search's start directory:
-// the files of one directory come one after another, and each is then reached by its name alone
-// rather than by its path, which spares the kernel walking the same folders for every file.
-class ThreadDirectory {
- public:
-  ~ThreadDirectory() { let_go(); }
-  // The descriptor of `dir` in this thread; -1 when it cannot be opened.
-  int fd_of(const std::shared_ptr<const QueuedDir>& dir) {
-    if (dir != dir_) {
-      let_go();
-      fd_ = dir->relative.empty() ? fcntl(dir->base->fd, F_DUPFD_CLOEXEC, 0)
-                                  : open_beneath(dir->base->fd, dir->relative,
-                                                 O_RDONLY | O_DIRECTORY, Links::kRefused);
-      dir_ = dir;
-    }
-    return fd_;
-  }
-
- private:
-  void let_go() {
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    dir_.reset();
-  }
-  std::shared_ptr<const QueuedDir> dir_;
-  int fd_ = -1;
+// The directory a reading thread opened last: the files of one directory come one after another,
+// and each is then reached by its name alone rather than by its path, which spares the kernel
+// walking the same folders for every file. It is opened again by its path after kPlaceCheckMs,
+// so that a folder that has moved is left soon. Nothing in it needs a destructor, so that a
+// thread registers none when it starts (which takes memory): the descriptor goes with the
+// thread's own table of descriptors when it ends, and where the host refuses the thread a table
+// of its own, it stays open, in the room the descriptors found at start keep for each thread.
+struct ThreadDirectory {
+  uint64_t serial = 0;  // of the QueuedDir it is open for; 0 for none
+  int fd = -1;
+  uint16_t error = 0;  // why it could not be opened
+  int64_t opened_ms = 0;
 };
 
 thread_local ThreadDirectory thread_directory;
 
+// The descriptor of `dir` in this thread; -1, with the DOS error in `error`, when it cannot be
+// opened.
+int thread_directory_fd(const QueuedDir& dir, uint16_t& error) {
+  ThreadDirectory& open = thread_directory;
+  const int64_t now = coarse_now_ms();
+  if (open.serial != dir.serial || now - open.opened_ms >= HostDir::kPlaceCheckMs) {
+    if (open.fd >= 0) close(open.fd);
+    open.fd = dir.relative.empty() ? fcntl(dir.base->fd, F_DUPFD_CLOEXEC, 0)
+                                   : open_beneath(dir.base->fd, dir.relative.c_str(),
+                                                  O_RDONLY | O_DIRECTORY, Links::kRefused);
+    // A folder no longer at its path has left the drive, and its files are passed over.
+    open.error = open.fd >= 0                   ? 0
+                 : is_out_of_descriptors(errno) ? kErrorTooManyOpenFiles
+                                                : kErrorAccessDenied;
+    open.serial = dir.serial;
+    open.opened_ms = now;
+  }
+  error = open.error;
+  return open.fd;
+}
+
 // A file for a reading thread: opened by its name in its directory, which the thread opens
-// beneath the copy of its search's start directory; read in full blocks, its failures its own.
+// beneath the copy of its anchor's descriptor; read in full blocks, its failures its own. Its
+// status, open, reads and close allocate nothing.
 class HostQueuedFile : public QueuedFile {
  public:
   HostQueuedFile(std::shared_ptr<const QueuedDir> dir, std::string_view name, uid_t user)
       : dir_(std::move(dir)), name_(name), user_(user) {}
   ~HostQueuedFile() override { close(); }
 
-  bool status(uint8_t& attribute, int64_t& size) override {
-    dir_fd_ = thread_directory.fd_of(dir_);
+  uint16_t status(uint8_t& attribute, int64_t& size) override {
+    uint16_t error = 0;
+    dir_fd_ = thread_directory_fd(*dir_, error);
+    if (dir_fd_ < 0) return error;
     struct stat status;
-    if (dir_fd_ < 0 ||
-        fstatat(dir_fd_, name_.c_str(), &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-      return false;
+    if (const int failure = status_at(dir_fd_, name_.c_str(), status); failure != 0) {
+      return listed_entry_error(failure, kErrorFileNotFound);
     }
     regular_ = S_ISREG(status.st_mode);
     attribute = regular_ ? kArchive : kSystem;
     if (regular_ && (status.st_mode & 0222) == 0) attribute |= kReadOnly;
     size = regular_ ? status.st_size : 0;
     owner_ = status.st_uid;
-    return true;
+    return 0;
   }
   uint16_t open() override {
     // Only what was a regular file when its status was fetched is opened, and only if it is one
     // still.
     if (!regular_) return kErrorAccessDenied;
     uint16_t error = 0;
-    fd_ = open_regular_file(dir_fd_, name_, may_keep_atime(owner_, user_), kErrorFileNotFound,
-                            error, size_);
+    fd_ = open_regular_file(dir_fd_, name_.c_str(), may_keep_atime(owner_, user_),
+                            kErrorFileNotFound, error, size_);
     return fd_ < 0 ? error : 0;
   }
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
@@ -168,25 +207,41 @@ class HostSearch : public DirectorySearch {
   ~HostSearch() override { finish(); }
 
   // Lists the directory; a DOS error code when reading it failed, or "no more files" when the
-  // listing check stopped it between two reads.
+  // listing check stopped it between two reads. Where the keyword search asks, everything in a
+  // directory on a kernel pseudo file system is a system entry: that of a search that starts on
+  // one is looked at here; below it, the walk reaches another such file system only through its
+  // mount point, which is a system entry itself.
   uint16_t read(bool with_dots, std::string_view pattern) {
     if (with_dots) {
       for (std::string_view dots : {".", ".."}) {
-        if (fits_pattern(dots, pattern)) add(dots, DT_DIR, true);
+        if (fits_pattern(dots, pattern)) add(dots, DT_DIR);
       }
     }
     first_sorted_ = items_.size();
     char* const buffer = context_->listing_buffer;
-    for (;;) {
+    const bool every_name = pattern == "*.*";
+    for (bool first = true;; first = false) {
       const ssize_t length = getdents64(dir_->fd, buffer, sizeof context_->listing_buffer);
+      if (length < 0 && errno == EINTR) continue;
       if (length < 0) return dos_error(errno);
       if (length == 0) break;
+      // Room at once for what the first read delivers, which is all of most directories: each
+      // record holds its name with a zero byte after it, and takes at least 24 bytes.
+      if (first) {
+        items_.reserve(items_.size() + static_cast<std::size_t>(length) / 24);
+        names_.reserve(names_.size() + static_cast<std::size_t>(length));
+      }
       for (ssize_t at = 0; at < length;) {
         const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
         at += record->d_reclen;
-        std::string_view name = record->d_name;
-        if (name == "." || name == ".." || name.find('\\') != std::string_view::npos) continue;
-        if (fits_pattern(name, pattern)) add(name, record->d_type, false);
+        // The name's length and whether it holds a backslash, in one pass.
+        const char* const text = record->d_name;
+        std::size_t size = 0;
+        bool backslash = false;
+        for (; text[size] != '\0'; ++size) backslash |= text[size] == '\\';
+        const std::string_view name(text, size);
+        if (backslash || name == "." || name == "..") continue;
+        if (every_name || fits_pattern(name, pattern)) add(name, record->d_type);
       }
       if (!listing_goes_on()) return kErrorNoMoreFiles;
     }
@@ -195,27 +250,35 @@ class HostSearch : public DirectorySearch {
                 if (a.order_key != b.order_key) return a.order_key < b.order_key;
                 return name_of(a) < name_of(b);
               });
+    on_pseudo_file_system_ = !(mask_ & kSystem) && dir_->parent && dir_->parent->drive_root &&
+                             dir_->identify() && context_->mounts.is_pseudo_device(dir_->device);
     return 0;
   }
 
+  // A directory that gave its descriptor up goes on only while it is still itself, and one that
+  // has moved goes on no further.
   uint16_t next(FoundEntry& entry) override {
-    // A directory that gave its descriptor up goes on only while it is still itself.
     if (!finished_ && dir_->fd < 0) context_->open_dirs.fd_of(*dir_);
-    while (!dir_->lost && ++index_ < items_.size()) {
-      if (mask_delivers(mask_, base_attribute(items_[index_]))) {
-        entry.name.assign(name_of(items_[index_]));
-        return 0;
+    if (!finished_ && dir_->in_place(coarse_now_ms())) {
+      while (++index_ < items_.size()) {
+        current_ = Current{};
+        if (mask_delivers(mask_, base_attribute())) {
+          entry.name.assign(name_of(items_[index_]));
+          return 0;
+        }
       }
     }
+    const uint16_t error = dir_->lost_error;
     finish();
-    return kErrorNoMoreFiles;
+    return error != 0 ? context_->fail(error) : kErrorNoMoreFiles;
   }
 
   uint8_t attribute(uint8_t bits) override {
     Item* item = current();
     if (!item) return 0;
-    uint8_t attribute = base_attribute(*item);
-    if ((bits & kReadOnly) && item->type == DT_REG && stat_of(*item) && (item->mode & 0222) == 0) {
+    uint8_t attribute = base_attribute();
+    if ((bits & kReadOnly) && item->type == DT_REG && fetch_status() &&
+        (current_.mode & 0222) == 0) {
       attribute |= kReadOnly;
     }
     return attribute & bits;
@@ -223,73 +286,99 @@ class HostSearch : public DirectorySearch {
 
   int64_t size() override {
     Item* item = current();
-    return item && item->type == DT_REG && stat_of(*item) ? item->size : 0;
+    return item && item->type == DT_REG && fetch_status() ? current_.size : 0;
+  }
+
+  uint16_t status_error() override {
+    Item* item = current();
+    return item && item->type == DT_REG && !fetch_status() ? current_.status_error : 0;
   }
 
   uint16_t search_within(uint8_t attributes, FoundEntry& into) override {
     Item* item = current();
-    if (!item || item->dots || !(base_attribute(*item) & kDirectory)) {
+    if (!item || is_dots() || !(base_attribute() & kDirectory)) {
       return context_->fail(kErrorPathNotFound);
     }
-    const int dir_fd = context_->open_dirs.fd_of(*dir_);
-    if (dir_fd < 0) return context_->fail(kErrorPathNotFound);
-    const std::string_view name = name_of(*item);
-    const int fd = open_beneath(dir_fd, name, kDirFlags, Links::kRefused);
-    if (fd < 0) return context_->fail(listed_entry_error(errno, kErrorPathNotFound));
-    auto child = std::make_shared<HostDir>(dir_, std::string(name), Links::kRefused, fd);
+    auto child = std::make_shared<HostDir>(dir_, std::string(name_of(*item)), Links::kRefused, -1);
+    const int64_t now = coarse_now_ms();
+    if (child->anchored_length != HostDir::kUnanchored) {
+      // Opened at its place, it is where the walk found it when its listing is taken.
+      child->fd = child->open_anchored(kDirFlags, context_->anchored_path);
+    } else if (const int dir_fd = dir_->in_place(now) ? context_->open_dirs.fd_of(*dir_) : -1;
+               dir_fd >= 0) {
+      child->fd = open_beneath(dir_fd, c_name(*item), kDirFlags, Links::kRefused);
+    } else {
+      return context_->fail(lost_folder_error(*dir_));
+    }
+    if (child->fd < 0) return context_->fail(listed_entry_error(errno, kErrorPathNotFound));
+    child->placed_ms = now;
     context_->open_dirs.opened(*child);
     return start_host_search(context_, std::move(child), true, "*.*", attributes, into);
   }
 
   int open_for_reading(uint8_t) override {
     Item* item = current();
-    if (!item || !stat_of(*item)) return context_->fail_file(kErrorFileNotFound);
+    if (!item) return context_->fail_file(kErrorFileNotFound);
+    if (!dir_->in_place(coarse_now_ms())) return context_->fail_file(lost_folder_error(*dir_));
+    if (!fetch_status()) return context_->fail_file(current_.status_error);
     // Only a regular file is opened: a link, a device or a FIFO never is, also when the entry
     // became one since it was listed. What was opened is checked once more all the same.
-    if (!S_ISREG(item->mode)) return context_->fail_file(kErrorAccessDenied);
+    if (!S_ISREG(current_.mode)) return context_->fail_file(kErrorAccessDenied);
     const int dir_fd = context_->open_dirs.fd_of(*dir_);
-    if (dir_fd < 0) return context_->fail_file(kErrorFileNotFound);
+    if (dir_fd < 0) return context_->fail_file(lost_folder_error(*dir_));
     uint16_t error = 0;
     int64_t size = 0;
     const int fd =
-        open_regular_file(dir_fd, name_of(*item), may_keep_atime(item->owner, context_->user),
+        open_regular_file(dir_fd, c_name(*item), may_keep_atime(current_.owner, context_->user),
                           kErrorFileNotFound, error, size);
     if (fd < 0) return context_->fail_file(error);
     context_->files.push_back({fd, size});
     return fd;
   }
 
-  // The file is reached by a reading thread beneath a copy of the search's start directory's
-  // descriptor, which lives as long as the queued files need it. What the files of this
-  // directory share is made once, with the first of them.
+  // The file is reached by a reading thread beneath a copy of its anchor's descriptor, which
+  // lives as long as the queued files need it. What the files of this directory share is made
+  // once, with the first of them.
   std::unique_ptr<QueuedFile> queue_for_reading(uint8_t) override {
     Item* item = current();
     if (!item || !queued_dir()) return nullptr;
     return std::make_unique<HostQueuedFile>(queued_dir_, name_of(*item), context_->user);
   }
 
-  // Built in one allocation, with room for a line break after it.
-  std::string host_path() override {
+  void host_path(std::string& path) override {
     const std::string_view name = current() ? name_of(*current()) : std::string_view();
-    if (!dir_path_.empty()) return joined(dir_path_, name);
-    std::string dir_path = dir_host_path();
-    std::string path = joined(dir_path, name);
-    // The directory's own path is kept while it is short: kept at every depth, the paths would
-    // take room that grows with the square of the depth.
-    if (dir_path.size() <= kKeptPathLength) dir_path_ = std::move(dir_path);
-    return path;
+    if (dir_path_.empty()) {
+      std::string dir_path = dir_host_path();
+      // The directory's own path is kept while it is short: kept at every depth, the paths would
+      // take room that grows with the square of the depth.
+      if (dir_path.size() > kKeptPathLength) {
+        path = std::move(dir_path);
+        append_name(path, name);
+        return;
+      }
+      dir_path_ = std::move(dir_path);
+    }
+    path.assign(dir_path_);
+    append_name(path, name);
   }
 
  private:
+  // One name of the listing. A folder of a million files holds a million of these: what only the
+  // entry at hand needs is kept in `current_` instead.
   struct Item {
     uint64_t order_key;  // the name's first 8 bytes, big-endian: most names sort by it alone
     uint32_t offset;
-    uint32_t length;
-    uint8_t type;  // DT_ of the listing, filled from the status when the listing has none
-    bool dots;
-    bool stated = false;
+    uint8_t length;  // the host's names have at most 255 bytes
+    uint8_t type;    // DT_ of the listing, filled from the status when the listing has none
+  };
+  static_assert(sizeof(Item) == 16);
+
+  // What is known of the entry at hand.
+  struct Current {
     bool has_attribute = false;
     uint8_t attribute = 0;  // directory, hidden, system, archive
+    bool stated = false;
+    uint16_t status_error = 0;  // why its status could not be fetched
     mode_t mode = 0;
     uid_t owner = 0;
     int64_t size = 0;
@@ -299,42 +388,21 @@ class HostSearch : public DirectorySearch {
   // Longer paths are read by the main flow, through the directory's own descriptor.
   static constexpr std::size_t kLongestQueuedPath = 3072;
 
-  // What the files queued from this directory share; null when its path below the start is too
-  // long, or the start directory has no descriptor to copy.
+  // What the files queued from this directory share; null when its path below its anchor is too
+  // long, or the anchor has no descriptor to copy.
   const std::shared_ptr<const QueuedDir>& queued_dir() {
     if (queued_dir_ || no_queued_dir_) return queued_dir_;
-    HostDir* start = dir_.get();
-    std::vector<std::string_view>& names = context_->path_names;
-    names.clear();
-    std::size_t length = 0;
-    for (; start->parent && !start->parent->drive_root; start = start->parent.get()) {
-      names.push_back(start->name);
-      length += start->name.size() + 1;
-    }
-    no_queued_dir_ = length > kLongestQueuedPath || !start->reading_copy();
-    if (no_queued_dir_) return queued_dir_;
+    no_queued_dir_ = true;
+    if (dir_->anchored_length > kLongestQueuedPath) return queued_dir_;
     auto dir = std::make_shared<QueuedDir>();
-    dir->base = start->reading_base;
-    dir->relative.reserve(length);
-    for (auto name = names.rbegin(); name != names.rend(); ++name)
-      append_name(dir->relative, *name);
+    HostDir& anchor = dir_->anchor_of(&dir->relative);
+    if (!anchor.reading_copy()) return queued_dir_;
+    dir->base = anchor.reading_base;
     dir->host_path = dir_host_path();
+    dir->serial = ++context_->queued_dirs;
     queued_dir_ = std::move(dir);
+    no_queued_dir_ = false;
     return queued_dir_;
-  }
-
-  static void append_name(std::string& path, std::string_view name) {
-    if (name.empty()) return;
-    if (!path.empty() && path.back() != '/') path += '/';
-    path += name;
-  }
-
-  static std::string joined(std::string_view dir_path, std::string_view name) {
-    std::string path;
-    path.reserve(dir_path.size() + name.size() + 2);
-    path += dir_path;
-    append_name(path, name);
-    return path;
   }
 
   // The host path of the directory, from its drive's root down.
@@ -353,14 +421,16 @@ class HostSearch : public DirectorySearch {
   }
 
   Item* current() { return index_ < items_.size() ? &items_[index_] : nullptr; }
+  // "." and ".." stand before the sorted names.
+  bool is_dots() const { return index_ < first_sorted_; }
 
-  void add(std::string_view name, uint8_t type, bool dots) {
+  void add(std::string_view name, uint8_t type) {
     uint64_t order_key = 0;
     for (std::size_t i = 0; i < 8; ++i) {
       order_key = order_key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
     }
-    items_.push_back({order_key, static_cast<uint32_t>(names_.size()),
-                      static_cast<uint32_t>(name.size()), type, dots});
+    items_.push_back(
+        {order_key, static_cast<uint32_t>(names_.size()), static_cast<uint8_t>(name.size()), type});
     names_.append(name);
     names_ += '\0';
   }
@@ -370,20 +440,25 @@ class HostSearch : public DirectorySearch {
   }
   const char* c_name(const Item& item) const { return names_.c_str() + item.offset; }
 
-  // Fetches the entry's own status (links not followed) once; false when it is gone. Only the
-  // name's status: a file is opened by the keyword scan alone, after every other test passed.
-  bool stat_of(Item& item) {
-    if (item.stated) return true;
+  // Fetches the status of the entry at hand (links not followed) once; false, with the DOS
+  // error in current_.status_error, when it cannot be had. Only the name's status: a file is
+  // opened by the keyword scan alone, after every other test passed.
+  bool fetch_status() {
+    if (current_.stated) return true;
+    if (current_.status_error != 0) return false;
+    Item& item = items_[index_];
     const int dir_fd = context_->open_dirs.fd_of(*dir_);
     struct stat status;
-    if (dir_fd < 0 ||
-        fstatat(dir_fd, c_name(item), &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    const int failure = dir_fd < 0 ? 0 : status_at(dir_fd, c_name(item), status);
+    if (dir_fd < 0 || failure != 0) {
+      current_.status_error =
+          dir_fd < 0 ? lost_folder_error(*dir_) : listed_entry_error(failure, kErrorFileNotFound);
       return false;
     }
-    item.stated = true;
-    item.mode = status.st_mode;
-    item.owner = status.st_uid;
-    item.size = status.st_size;
+    current_.stated = true;
+    current_.mode = status.st_mode;
+    current_.owner = status.st_uid;
+    current_.size = status.st_size;
     if (item.type == DT_UNKNOWN) item.type = IFTODT(status.st_mode);
     return true;
   }
@@ -398,22 +473,25 @@ class HostSearch : public DirectorySearch {
     return context_->mounts.is_mount_point(dir_->device, dir_->inode, name);
   }
 
-  uint8_t base_attribute(Item& item) {
-    if (item.has_attribute) return item.attribute;
-    if (item.type == DT_UNKNOWN && !item.dots) stat_of(item);
+  // The attribute of the entry at hand that the listing gives.
+  uint8_t base_attribute() {
+    if (current_.has_attribute) return current_.attribute;
+    const Item& item = items_[index_];
+    const bool dots = is_dots();
+    if (item.type == DT_UNKNOWN && !dots) fetch_status();
     std::string_view name = name_of(item);
     uint8_t attribute = 0;
     if (item.type == DT_DIR) {
       attribute = kDirectory;
-      if (!item.dots && is_mount_point(name)) attribute |= kSystem;
-    } else if (item.type == DT_REG) {
+      if (!dots && (on_pseudo_file_system_ || is_mount_point(name))) attribute |= kSystem;
+    } else if (item.type == DT_REG && !on_pseudo_file_system_) {
       attribute = kArchive;
     } else {
       attribute = kSystem;
     }
-    if (!item.dots && name.starts_with('.')) attribute |= kHidden;
-    item.attribute = attribute;
-    item.has_attribute = true;
+    if (!dots && name.starts_with('.')) attribute |= kHidden;
+    current_.attribute = attribute;
+    current_.has_attribute = true;
     return attribute;
   }
 
@@ -425,6 +503,7 @@ class HostSearch : public DirectorySearch {
     std::string().swap(names_);
     std::vector<Item>().swap(items_);
     index_ = 0;
+    current_ = Current{};
     HostDir* parent = dir_->parent.get();
     if (dir_->fd >= 0 && parent && parent->fd < 0 && !parent->lost) {
       context_->open_dirs.reopen_from_child(*parent, dir_->fd);
@@ -438,13 +517,23 @@ class HostSearch : public DirectorySearch {
   uint8_t mask_;
   std::string names_;  // every name of the directory, each closed by a zero byte
   std::vector<Item> items_;
-  std::size_t first_sorted_ = 0;  // "." and ".." stand before the sorted names
-  std::string dir_path_;          // the directory's host path, once asked, when it is short
+  std::size_t first_sorted_ = 0;
+  bool on_pseudo_file_system_ = false;
+  std::string dir_path_;  // the directory's host path, once asked, when it is short
   std::shared_ptr<const QueuedDir> queued_dir_;
   bool no_queued_dir_ = false;
   std::size_t index_ = static_cast<std::size_t>(-1);
+  Current current_;
   bool finished_ = false;
 };
+
+std::size_t anchored_length_below(const HostDir& parent, std::string_view name) {
+  if (parent.anchor) return name.size();
+  if (parent.anchored_length == HostDir::kUnanchored) return HostDir::kUnanchored;
+  const std::size_t length =
+      parent.anchored_length + (parent.anchored_length != 0 && !name.empty()) + name.size();
+  return length <= kLongestAnchoredPath ? length : HostDir::kUnanchored;
+}
 
 }  // namespace
 
@@ -454,10 +543,17 @@ HostDir::HostDir(std::shared_ptr<HostDir> parent_dir, std::string dir_name, Link
       parent(std::move(parent_dir)),
       name(std::move(dir_name)),
       links(dir_links),
-      fd(dir_fd) {}
+      fd(dir_fd),
+      anchor(false),
+      anchored_length(anchored_length_below(*parent, name)) {}
 
 HostDir::HostDir(std::string path, int root_fd)
-    : drive_root(true), name(std::move(path)), links(Links::kRefused), fd(root_fd) {}
+    : drive_root(true),
+      name(std::move(path)),
+      links(Links::kRefused),
+      fd(root_fd),
+      anchor(true),
+      anchored_length(0) {}
 
 HostDir::~HostDir() {
   if (drive_root && fd >= 0) close(fd);
@@ -496,6 +592,61 @@ bool HostDir::identify() {
   return true;
 }
 
+// The path is written from its end, each name before the one below it.
+HostDir& HostDir::anchor_of(std::string* path) {
+  if (path) path->assign(anchored_length, '/');
+  std::size_t end = anchored_length;
+  HostDir* at = this;
+  for (; !at->anchor; at = at->parent.get()) {
+    if (!path || at->name.empty()) continue;
+    if (end < anchored_length) --end;  // the "/" after it
+    end -= at->name.size();
+    path->replace(end, at->name.size(), at->name);
+  }
+  return *at;
+}
+
+int HostDir::open_anchored(int flags, std::string& path) {
+  const HostDir& from = anchor_of(&path);
+  return open_beneath(from.fd, path.c_str(), flags, Links::kRefused);
+}
+
+bool HostDir::found_in_place(int64_t now_ms) {
+  placed_ms = now_ms;
+  if (!identify()) return true;
+  std::string path;
+  const int found = open_anchored(O_PATH | O_DIRECTORY, path);
+  const int host_errno = errno;
+  if (found >= 0) {
+    const bool same = is_same_dir(found, *this);
+    close(found);
+    // The directories above it are then where they were found too.
+    for (HostDir* above = parent.get(); same && !above->anchor; above = above->parent.get()) {
+      above->placed_ms = now_ms;
+    }
+    if (same) return true;
+  }
+  lost = true;
+  if (found < 0 && is_out_of_descriptors(host_errno)) lost_error = kErrorTooManyOpenFiles;
+  return false;
+}
+
+// The root itself, and a start reached through a link, are anchors.
+void anchor_search_start(HostDir& start) {
+  if (start.anchored_length != 0 && start.anchored_length != HostDir::kUnanchored &&
+      start.identify()) {
+    std::string path;
+    const int found = start.open_anchored(O_PATH | O_DIRECTORY, path);
+    const bool as_named = found >= 0 && is_same_dir(found, start);
+    if (found >= 0) close(found);
+    if (as_named) {
+      start.placed_ms = coarse_now_ms();
+      return;
+    }
+  }
+  start.anchor = true;
+}
+
 int OpenDirectories::fd_of(HostDir& dir) {
   if (dir.fd < 0 && !dir.drive_root && !dir.lost) reopen(dir);
   dir.last_use = ++clock_;
@@ -523,7 +674,9 @@ void OpenDirectories::forget(HostDir& dir) {
 
 void OpenDirectories::reopen_from_child(HostDir& dir, int child_fd) {
   if (!dir.identified) return;
-  const int fd = openat(child_fd, "..", kDirFlags | O_CLOEXEC);
+  int fd;
+  do fd = openat(child_fd, "..", kDirFlags | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
   if (fd < 0) return;
   if (!is_same_dir(fd, dir)) {
     close(fd);
@@ -533,10 +686,29 @@ void OpenDirectories::reopen_from_child(HostDir& dir, int child_fd) {
   opened(dir);
 }
 
-// Opens `dir` again beneath the nearest directory above it that holds its descriptor, each
-// directory on the way by its own name and rule for links; every one must be the directory it
-// was, or it and those below it are lost.
+// Opens `dir` again by its path beneath its anchor; one whose path is too long for that, beneath
+// the nearest directory above it that holds its descriptor, each directory on the way by its own
+// name and rule for links. Every one must be the directory it was, or it (and on the long way,
+// those below it) are lost.
 void OpenDirectories::reopen(HostDir& dir) {
+  auto lose = [](HostDir& lost, int host_errno) {
+    lost.lost = true;
+    if (is_out_of_descriptors(host_errno)) lost.lost_error = kErrorTooManyOpenFiles;
+  };
+  if (dir.anchored_length != HostDir::kUnanchored) {
+    std::string path;
+    const int fd = dir.identified ? dir.open_anchored(kDirFlags, path) : -1;
+    const int host_errno = errno;
+    if (fd < 0 || !is_same_dir(fd, dir)) {
+      if (fd >= 0) close(fd);
+      lose(dir, fd < 0 ? host_errno : 0);
+      return;
+    }
+    dir.fd = fd;
+    dir.placed_ms = coarse_now_ms();
+    opened(dir);
+    return;
+  }
   std::vector<HostDir*> closed;
   HostDir* open = &dir;
   while (open && open->fd < 0 && !open->lost) {
@@ -546,11 +718,12 @@ void OpenDirectories::reopen(HostDir& dir) {
   for (auto at = closed.rbegin(); at != closed.rend(); ++at) {
     HostDir& next = **at;
     const int fd = open && !open->lost && open->fd >= 0
-                       ? open_beneath(open->fd, next.name, kDirFlags, next.links)
+                       ? open_beneath(open->fd, next.name.c_str(), kDirFlags, next.links)
                        : -1;
+    const int host_errno = errno;
     if (fd < 0 || !next.identified || !is_same_dir(fd, next)) {
       if (fd >= 0) close(fd);
-      for (auto lost = at; lost != closed.rend(); ++lost) (*lost)->lost = true;
+      for (auto lost = at; lost != closed.rend(); ++lost) lose(**lost, fd < 0 ? host_errno : 0);
       return;
     }
     next.fd = fd;
@@ -577,11 +750,14 @@ void PseudoMounts::load(std::string_view mount_table) {
       continue;
     }
     std::string path = unescape(fields[1]);
+    struct stat status;
+    if (fstatat(AT_FDCWD, path.c_str(), &status, AT_NO_AUTOMOUNT) == 0) {
+      devices_.push_back(status.st_dev);
+    }
     std::size_t slash = path.rfind('/');
     if (path.size() < 2 || slash == std::string::npos) continue;
     paths_.push_back(path);
     std::string parent = slash == 0 ? "/" : path.substr(0, slash);
-    struct stat status;
     if (fstatat(AT_FDCWD, parent.c_str(), &status, AT_NO_AUTOMOUNT) == 0) {
       places_.push_back({status.st_dev, status.st_ino, path.substr(slash + 1)});
     }
@@ -597,6 +773,10 @@ bool PseudoMounts::is_mount_point(dev_t device, ino_t inode, std::string_view na
   return std::any_of(places_.begin(), places_.end(), [&](const Place& place) {
     return place.device == device && place.inode == inode && place.name == name;
   });
+}
+
+bool PseudoMounts::is_pseudo_device(dev_t device) const {
+  return std::find(devices_.begin(), devices_.end(), device) != devices_.end();
 }
 
 uint16_t start_host_search(const std::shared_ptr<HostContext>& context,

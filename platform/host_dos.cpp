@@ -2,6 +2,7 @@
 // files opened through it, and the process's arguments and environment.
 #include "platform/host_dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "platform/host_directory_search.h"
 #include "platform/host_drives.h"
 #include "platform/host_files.h"
+#include "platform/thread_start.h"
 
 namespace pwk {
 namespace {
@@ -32,18 +35,88 @@ std::string working_directory() {
   return buffer.data();
 }
 
-// Directories below a search's start that keep a descriptor at once: a small share of what
-// the process may open, so that any depth fits.
-std::size_t open_dir_limit() {
+// The descriptors the main flow needs besides the directories it keeps open: two drive roots
+// (the search's and the start's), the start directory of the search and its copy for the
+// reading threads, and one more at a time for a file, for a directory opened before another
+// gives its descriptor up, or for a directory looked for at its path.
+constexpr int kMainFlowDescriptors = 5;
+constexpr int kMostHeldDirectories = 64;
+// What a reading thread holds at most: the directory it reads in, and a file.
+constexpr int kReadingThreadDescriptors = 2;
+constexpr int kMostReadingThreads = 64;
+
+// How many descriptors below `limit` are open now; counted in /proc/self/fd, or else tried one
+// by one.
+int open_descriptors(int limit) {
+  int count = 0;
+  if (DIR* listing = opendir("/proc/self/fd")) {
+    const int own = dirfd(listing);
+    while (const dirent* entry = readdir(listing)) {
+      if (entry->d_name[0] == '.') continue;
+      const int fd = std::atoi(entry->d_name);
+      if (fd != own && fd < limit) ++count;
+    }
+    closedir(listing);
+    return count;
+  }
+  for (int fd = 0; fd < std::min(limit, 4096); ++fd) count += fcntl(fd, F_GETFD) >= 0;
+  return count;
+}
+
+// How the descriptors the process may still open, found at start, are shared: the main flow's
+// own, then the directories it keeps open (at least one, half of the rest, at most 64), then
+// two for each reading thread. The threads read with descriptor tables of their own where the
+// host allows it, and then need only room for their two in their copy of the main flow's.
+struct DescriptorBudget {
+  std::size_t held_directories;
+  int reading_threads;
+};
+
+// The address space a reading thread takes: its stack and guard page, its buffer and its share
+// of the files read ahead.
+constexpr uint64_t kReadingThreadAddressSpace = kReadingThreadStack + 128 * 1024;
+// What the main flow keeps free for itself, beyond what the process has taken so far; of the
+// rest the threads take no more than a quarter, since a large folder's listing may need more.
+constexpr uint64_t kMainFlowHeadroom = 8 << 20;
+
+// How many reading threads the address space and data the process may still take leave room
+// for.
+int threads_memory_allows() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
+  if (!(statm >> size >> resident >> shared >> text >> library >> data)) {
+    return kMostReadingThreads;
+  }
+  const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  auto left = [](int resource, uint64_t taken) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    return limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
+  };
+  const uint64_t room = std::min(left(RLIMIT_AS, size * page), left(RLIMIT_DATA, data * page));
+  if (room <= kMainFlowHeadroom) return 0;
+  return static_cast<int>(std::min<uint64_t>(
+      (room - kMainFlowHeadroom) / 4 / kReadingThreadAddressSpace, kMostReadingThreads));
+}
+
+DescriptorBudget descriptor_budget() {
   rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 64;
-  return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, 4, 64);
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return {kMostHeldDirectories, kMostReadingThreads};
+  const int most = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (1 << 20)
+                       ? 1 << 20
+                       : static_cast<int>(limit.rlim_cur);
+  const int left = most - open_descriptors(most) - kMainFlowDescriptors;
+  const int held = std::clamp(left / 2, 1, kMostHeldDirectories);
+  const int threads = std::clamp((left - held) / kReadingThreadDescriptors, 0, kMostReadingThreads);
+  return {static_cast<std::size_t>(held), threads};
 }
 
 class HostDos : public DosServices {
  public:
   HostDos(int argc, char** argv, char** envp)
-      : context_(std::make_shared<HostContext>(open_dir_limit())), envp_(envp) {
+      : budget_(descriptor_budget()),
+        context_(std::make_shared<HostContext>(budget_.held_directories)),
+        envp_(envp) {
     drives_.load(envp, working_directory());
     std::ifstream table("/proc/self/mounts");
     context_->mounts.load(
@@ -119,6 +192,7 @@ class HostDos : public DosServices {
     if (fd < 0) return fail(error);
     auto dir = std::make_shared<HostDir>(drives_.root(parsed.drive), std::move(host_names),
                                          Links::kFollowedBeneath, fd);
+    anchor_search_start(*dir);
     return start_host_search(context_, std::move(dir), !parsed.names.empty(), split.pattern,
                              attributes, entry);
   }
@@ -155,8 +229,12 @@ class HostDos : public DosServices {
     cpu_set_t cpus;
     return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
   }
+  int reading_thread_room() override {
+    return std::min(budget_.reading_threads, threads_memory_allows());
+  }
   // A descriptor table of the thread's own: the kernel then takes no lock shared with the other
-  // threads at every open and close.
+  // threads at every open and close. Where the host refuses it, the thread shares the main
+  // flow's, which the budget leaves room for.
   void start_reading_thread() override { unshare(CLONE_FILES); }
 
   uint8_t get_dos_version() override { return 5; }
@@ -196,6 +274,7 @@ class HostDos : public DosServices {
     return nullptr;
   }
 
+  DescriptorBudget budget_;
   std::shared_ptr<HostContext> context_;
   HostDrives drives_;
   char** envp_;

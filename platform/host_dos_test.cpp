@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 #include "platform/beneath_open.h"
 #include "platform/dos_path.h"
@@ -189,10 +190,45 @@ TEST_P(BeneathTheRoot, EntriesChangedAfterTheListingAreTakenAsTheyAreNow) {
   EXPECT_EQ(contents(entries["gone.txt"]), "error 2");
 }
 
+// A folder moved out of the drive while it is listed is left: a folder of it is not entered from
+// that moment on, and once a moment has passed, nothing more of its listing is listed or opened.
+// Moved back, it goes on.
+TEST_P(BeneathTheRoot, AFolderMovedOutOfTheDriveIsLeft) {
+  fs::create_directories(root / "A" / "B");
+  write(root / "A" / "f1.txt", "cash");
+  write(root / "A" / "f2.txt", "cash");
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "and back" : "out");
+    FoundEntry a, in_a, b;
+    ASSERT_TRUE(find_named("T:\\*.*", "A", a));
+    ASSERT_EQ(find_first_within(a, 0x37, in_a), 0);
+    while (in_a.name != "B") ASSERT_EQ(find_next(in_a), 0);
+    fs::rename(root / "A", outside / "A");
+    write(outside / "A" / "B" / "new.txt", "made outside");
+    if (back) fs::rename(outside / "A", root / "A");
+    EXPECT_EQ(find_first_within(in_a, 0x37, b) == 0, back);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    std::vector<std::string> left;
+    while (find_next(in_a) == 0) left.push_back(in_a.name);
+    const std::vector<std::string> expected =
+        back ? std::vector<std::string>{"f1.txt", "f2.txt"} : std::vector<std::string>{};
+    EXPECT_EQ(left, expected);
+    if (!back) fs::rename(outside / "A", root / "A");
+    fs::remove(root / "A" / "B" / "new.txt");
+  }
+  // A file the listing holds is not opened once its folder has left.
+  FoundEntry in_a;
+  ASSERT_TRUE(find_named("T:\\A\\*.*", "f1.txt", in_a));
+  fs::rename(root / "A", outside / "A");
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(contents(in_a), "error 5");
+  fs::rename(outside / "A", root / "A");
+}
+
 // A directory below the start of the search that gave its descriptor up takes it again only as
 // the directory it was: replaced, even by a link to outside the drive, it is listed no further.
 TEST_P(BeneathTheRoot, ADirectoryGivenUpIsTakenAgainOnlyAsItself) {
-  // RLIMIT_NOFILE 16 leaves 4 directories below the start with a descriptor.
+  // RLIMIT_NOFILE 16 leaves a few directories below the start with a descriptor.
   std::string chain = "L1";
   fs::create_directories(root / "L1");
   write(root / "L1" / "ZZ.TXT", "after the chain");
@@ -253,8 +289,9 @@ TEST_F(HostDosTest, ADeepTreeIsSearchedWithFewDescriptors) {
     const rlimit few{32, 32};
     if (setrlimit(RLIMIT_NOFILE, &few) != 0) return 10;
     dos = start({"PWK_DRIVE_T=" + root.string()});
-    // RLIMIT_NOFILE 32 leaves 8 directories below the start with a descriptor; with the root,
-    // the start and the one that counts them, at most 11 more than before.
+    // RLIMIT_NOFILE 32 leaves about a dozen directories below the start with a descriptor, half
+    // of what the main flow's own leave; with the root, the start and the one that counts them,
+    // however deep the tree, no more than half the limit more than before.
     const int before = open_descriptors();
     std::vector<FoundEntry> levels(1);
     int files = 0, most_open = 0;
@@ -276,7 +313,7 @@ TEST_F(HostDosTest, ADeepTreeIsSearchedWithFewDescriptors) {
       if (entry.name == "f.txt") ++files;
       status = find_next(entry);
     }
-    return files == 6 && most_open <= 11 ? 0 : 20 + files;
+    return files == 6 && most_open <= 16 ? 0 : 20 + files;
   });
   EXPECT_EQ(code, 0);
 }

@@ -73,7 +73,7 @@ uint16_t typed_dir_error(int host_errno) {
 }
 
 bool is_dir_beneath(int root_fd, const std::string& path) {
-  const int fd = open_beneath(root_fd, path, O_PATH | O_DIRECTORY, Links::kFollowedBeneath);
+  const int fd = open_beneath(root_fd, path.c_str(), O_PATH | O_DIRECTORY, Links::kFollowedBeneath);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -82,7 +82,8 @@ bool is_dir_beneath(int root_fd, const std::string& path) {
 // Replaces `name` by the first name in byte order in the directory `parent` (below the root)
 // that is the same regardless of case and is a directory; false when there is none.
 bool find_dir_regardless_of_case(int root_fd, const std::string& parent, std::string& name) {
-  const int fd = open_beneath(root_fd, parent, O_RDONLY | O_DIRECTORY, Links::kFollowedBeneath);
+  const int fd =
+      open_beneath(root_fd, parent.c_str(), O_RDONLY | O_DIRECTORY, Links::kFollowedBeneath);
   if (fd < 0) return false;
   DIR* dir = fdopendir(fd);
   if (!dir) {
@@ -178,8 +179,16 @@ std::string HostDrives::fault(char letter) {
     const std::string keep_c = any_named_ ? "" : ", and PWK_DRIVE_C=/ to keep C: as /";
     return "Set " + variable + " to the folder" + stands_for + keep_c + ".";
   }
-  if (ready(drive)) return "";
   const std::string folder = "The folder " + roots_[drive] + stands_for;
+  if (ready(drive)) {
+    // Open once, it may still fail to open again, as for want of descriptors.
+    const int fd = open(roots_[drive].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      close(fd);
+      return "";
+    }
+    return folder + " cannot be opened: " + std::strerror(errno) + ".";
+  }
   if (root_errors_[drive] == ENOENT) return folder + " is missing.";
   return folder + " cannot be opened: " + std::strerror(root_errors_[drive]) + ".";
 }
@@ -194,7 +203,8 @@ int HostDrives::open_dir(DosPath& path, std::string& host_names, uint16_t& error
   host_names.clear();
   for (std::string& name : path.names) {
     std::string exact = joined(host_names, name);
-    const int fd = open_beneath(root_fd, exact, O_PATH | O_DIRECTORY, Links::kFollowedBeneath);
+    const int fd =
+        open_beneath(root_fd, exact.c_str(), O_PATH | O_DIRECTORY, Links::kFollowedBeneath);
     if (fd >= 0) {
       close(fd);
       host_names = std::move(exact);
@@ -210,7 +220,8 @@ int HostDrives::open_dir(DosPath& path, std::string& host_names, uint16_t& error
     }
     host_names = joined(host_names, name);
   }
-  const int fd = open_beneath(root_fd, host_names, O_RDONLY | O_DIRECTORY, Links::kFollowedBeneath);
+  const int fd =
+      open_beneath(root_fd, host_names.c_str(), O_RDONLY | O_DIRECTORY, Links::kFollowedBeneath);
   if (fd < 0) error = typed_dir_error(errno);
   return fd;
 }

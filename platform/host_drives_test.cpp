@@ -44,16 +44,16 @@ TEST(HostDrives, StartDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
 }
 
 TEST(HostDrives, VariablesThatNameNoDriveAreIgnoredAndKept) {
-  std::vector<std::string> env{"PWK_DRIVE_e=/x", "PWK_DRIVE_=/y",  "PWK_DRIVE_DD=/z",
-                               "PWK_DRIVE_D=/w", "PWK_DRIVES=/v",  "PWK_DRIVE_\x1b=/u",
-                               "PWK=EXE",        "PWK_DRIVE_Z=",   "XPWK_DRIVE_c=/t"};
+  std::vector<std::string> env{"PWK_DRIVE_e=/x", "PWK_DRIVE_=/y", "PWK_DRIVE_DD=/z",
+                               "PWK_DRIVE_D=/w", "PWK_DRIVES=/v", "PWK_DRIVE_\x1b=/u",
+                               "PWK=EXE",        "PWK_DRIVE_Z=",  "XPWK_DRIVE_c=/t"};
   std::vector<char*> pointers;
   for (std::string& text : env) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   HostDrives drives;
   drives.load(pointers.data(), "/");
-  EXPECT_EQ(drives.ignored(),
-            (std::vector<std::string>{"PWK_DRIVE_e", "PWK_DRIVE_", "PWK_DRIVE_DD", "PWK_DRIVE_\x1b"}));
+  EXPECT_EQ(drives.ignored(), (std::vector<std::string>{"PWK_DRIVE_e", "PWK_DRIVE_", "PWK_DRIVE_DD",
+                                                        "PWK_DRIVE_\x1b"}));
   EXPECT_EQ(drives.mapping(3), "/w");
   EXPECT_EQ(drives.mapping(2), "") << "a drive is mapped, so C: is not the host's root";
 }

@@ -18,7 +18,7 @@ constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
 
 }  // namespace
 
-int open_regular_file(int dir_fd, std::string_view path, bool may_keep_atime, uint16_t gone,
+int open_regular_file(int dir_fd, const char* path, bool may_keep_atime, uint16_t gone,
                       uint16_t& error, int64_t& size) {
   // Only the owner may leave the access time as it is (or a process that acts for every
   // owner); for anyone else such an open is refused, so it is not tried.

@@ -12,7 +12,7 @@ namespace pwk {
 // may. A file that is not a regular file at the moment of opening is not kept. -1, with the
 // DOS error in `error`, when it cannot be opened; `gone` is the error for a name that is not
 // there. `size` receives the size it has.
-int open_regular_file(int dir_fd, std::string_view path, bool may_keep_atime, uint16_t gone,
+int open_regular_file(int dir_fd, const char* path, bool may_keep_atime, uint16_t gone,
                       uint16_t& error, int64_t& size);
 
 // Reads until `count` bytes are there or the file ends: a regular file may read short before its

@@ -67,7 +67,9 @@ void arm_terminal_signals(int fd, const termios& modes) {
   armed = 1;
   for (int s : kFatalSignals) install(s, on_fatal_signal, SA_ONSTACK);
   install(SIGHUP, on_hangup, 0);
-  install(SIGWINCH, on_resize, 0);  // no SA_RESTART: a wait wakes up to redraw
+  // The waits are polls, which a signal wakes all the same to redraw; an open or a read that a
+  // resize interrupts goes on, and is never taken for a failure.
+  install(SIGWINCH, on_resize, SA_RESTART);
 }
 
 void set_signal_reset_bytes(std::string_view bytes) {

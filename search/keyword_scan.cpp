@@ -43,14 +43,16 @@ void assign_result_line(std::string& line, std::string_view dir_path, std::strin
 ScanResult file_contains_keyword(const FoundEntry& entry, std::string_view dir_path,
                                  const Keyword& keyword) {
   RunState& rs = run_state;
-  auto report_unreadable = [&] {
+  // Told of when the failure that has just happened is worth it.
+  auto report_if_critical = [&] {
+    if (!is_critical_error()) return;
     std::string line;
     assign_result_line(line, dir_path, entry.name);
-    rs.sink->file_unreadable({line, entry.name, host_path(entry)});
+    rs.sink->file_unreadable({line, entry.name, host_path(entry)}, get_extended_error());
   };
   rs.scan_file = open_for_reading(entry, rs.file_open_mode);
   if (file_status() != 0) {
-    if (is_critical_error()) report_unreadable();
+    report_if_critical();
     return ScanResult::kLacks;
   }
   const BlockScan scan = scan_blocks(
@@ -64,7 +66,7 @@ ScanResult file_contains_keyword(const FoundEntry& entry, std::string_view dir_p
         run_state.sink->flush_when_due();
         return !ctrl_c_between_blocks();
       });
-  if (scan.error != 0 && is_critical_error()) report_unreadable();
+  if (scan.error != 0) report_if_critical();
   close_file(rs.scan_file);
   if (scan.stopped) return ScanResult::kEndedByUser;
   return scan.holds ? ScanResult::kHolds : ScanResult::kLacks;

@@ -10,7 +10,8 @@
 #include <string_view>
 
 #include "base/run_state.h"
-#include "platform/held_signals.h"
+#include "platform/dos_path.h"
+#include "platform/thread_start.h"
 
 namespace pwk {
 namespace {
@@ -50,7 +51,8 @@ int reading_threads() {
     const int processors = available_processors();
     threads = processors > 4 ? processors - 1 : processors;
   }
-  threads = std::min(threads, kMostThreads);
+  // No more than the descriptors and the memory the process may take leave room for.
+  threads = std::min({threads, kMostThreads, reading_thread_room()});
   return threads <= 1 ? 0 : threads;
 }
 
@@ -77,7 +79,7 @@ struct ReadAhead::Shared {
   Shared(std::size_t window, const Keyword& keyword, int looks)
       : keyword(keyword), looks_before_sleeping(looks), slots(window) {}
 
-  void read_files();
+  void read_files(ThreadBuffer* buffer);
   void wake_readers(bool all);
   // A file to read, or none once the search is over; waits while there is none yet.
   Slot* next_file();
@@ -99,6 +101,8 @@ struct ReadAhead::Shared {
   std::condition_variable threads_changed;  // a thread has started or ended
   std::size_t started = 0;                  // threads ready to read, under `mutex`
   std::size_t ended = 0;                    // threads gone, under `mutex`
+  // One for each thread, made before it starts, and held as long as it runs.
+  std::vector<std::unique_ptr<ThreadBuffer>> buffers;
 };
 
 // Looking again costs a processor; it is worth it only while every thread and the walk have one.
@@ -143,15 +147,22 @@ void ReadAhead::push(std::unique_ptr<QueuedFile> file, std::shared_ptr<const std
   slot.done.store(false, std::memory_order_relaxed);
   shared.published.store(++pushed_);
   // Started once the first file is there: what it is opened beneath exists by then, also in the
-  // descriptor table a thread takes for its own.
-  if (threads_.empty()) {
-    with_signals_held_back([this] {
-      for (int i = 0; i < thread_count_; ++i) {
-        try {
-          threads_.emplace_back([shared = shared_] { shared->read_files(); });
-        } catch (const std::system_error&) {
-          break;  // fewer threads, or none: the walk then reads the files itself
+  // descriptor table a thread takes for its own. What a thread needs is taken here, before it
+  // starts; a thread or its memory that cannot be had leaves fewer threads, or none: the walk
+  // then reads the files itself.
+  if (!started_) {
+    started_ = true;
+    start_reading_threads([this] {
+      try {
+        threads_.reserve(static_cast<std::size_t>(thread_count_));
+        shared_->buffers.reserve(static_cast<std::size_t>(thread_count_));
+        for (int i = 0; i < thread_count_; ++i) {
+          ThreadBuffer* buffer =
+              shared_->buffers.emplace_back(std::make_unique<ThreadBuffer>()).get();
+          threads_.emplace_back([shared = shared_, buffer] { shared->read_files(buffer); });
         }
+      } catch (const std::system_error&) {
+      } catch (const std::bad_alloc&) {
       }
     });
   }
@@ -236,16 +247,23 @@ ReadAhead::Shared::Slot* ReadAhead::Shared::next_file() {
   }
 }
 
-void ReadAhead::Shared::read_files() {
+// Nothing here allocates memory: a thread that cannot have any more still reads.
+void ReadAhead::Shared::read_files(ThreadBuffer* buffer) {
   start_reading_thread();
   {
     const std::lock_guard<std::mutex> lock(mutex);
     ++started;
     threads_changed.notify_all();
   }
-  const auto buffer = std::make_unique<ThreadBuffer>();
   while (Slot* slot = next_file()) {
-    slot->scan = scan(*slot->file, buffer->bytes);
+    try {
+      slot->scan = scan(*slot->file, buffer->bytes);
+    } catch (const std::bad_alloc&) {
+      // Only the opening of a folder by its path, on a host without the call that does it in one
+      // go, allocates.
+      slot->scan = BlockScan{};
+      slot->scan.error = kErrorInsufficientMemory;
+    }
     slot->done.store(true);
     const uint64_t read = files_read.fetch_add(1) + 1;
     if (walk_waiting.load() && read >= wake_at.load()) {
@@ -264,8 +282,9 @@ BlockScan ReadAhead::Shared::scan(QueuedFile& file, uint8_t* buffer) {
   BlockScan outcome;
   uint8_t attribute = 0;
   int64_t size = 0;
-  if (!file.status(attribute, size) || (attribute & (kReadOnly | kSystem)) ||
-      size < run_state.key_len) {
+  // A file gone since its folder was listed is told of as its open would tell it.
+  outcome.error = file.status(attribute, size);
+  if (outcome.error != 0 || (attribute & (kReadOnly | kSystem)) || size < run_state.key_len) {
     return outcome;
   }
   if (stopping) {

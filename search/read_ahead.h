@@ -20,7 +20,8 @@ namespace pwk {
 
 // How many reading threads a keyword search uses: PWK_THREADS when it is a number from 1 up,
 // else the processors the process may run on (one fewer when there are more than four); at
-// most 64. 1 means none: the walk tests and scans every file itself.
+// most 64, and no more than the descriptors and memory the process may take leave room for.
+// 1 means none: the walk tests and scans every file itself.
 int reading_threads();
 // The files read ahead with `threads` threads: about 128 with 2, 4,096 with 16.
 std::size_t window_for(int threads);
@@ -35,6 +36,7 @@ class ReadAhead {
     std::string name, host_path;
   };
 
+  // The window is taken here; std::bad_alloc when it cannot be had.
   ReadAhead(int threads, std::size_t window, const Keyword& keyword);
   // The threads stop at once, between two blocks of the files they read, and are gone; a thread
   // that the host holds inside one call longer than a moment (a file of a network that hangs)
@@ -62,6 +64,7 @@ class ReadAhead {
   std::shared_ptr<Shared> shared_;
   uint64_t pushed_ = 0;  // the walk's own counts
   uint64_t taken_ = 0;
+  bool started_ = false;
   std::vector<std::thread> threads_;
 };
 

@@ -2,6 +2,8 @@
 #include "search/walk.h"
 
 #include <functional>
+#include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "base/search_sink.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/dos_path.h"
 #include "search/exclusions.h"
 #include "search/keyword_scan.h"
 #include "search/mask.h"
@@ -53,7 +56,7 @@ Verdict take_outcome(const ReadAhead::Outcome& outcome) {
   std::string line;
   assign_result_line(line, *outcome.directory, outcome.name);
   const ReportedFile file{line, outcome.name, outcome.host_path};
-  if (unreadable) run_state.sink->file_unreadable(file);
+  if (unreadable) run_state.sink->file_unreadable(file, outcome.scan.error);
   if (outcome.scan.holds && !report_hit(file)) return Verdict::kEndedByUser;
   return Verdict::kDropped;
 }
@@ -89,6 +92,7 @@ class Walk {
     if (ended) return SearchEnd::kEndedByUser;
     for (;;) {
       if (status != 0) {
+        if (status == kErrorTooManyOpenFiles) report_unlisted_folder(status);
         levels_.pop_back();
         if (levels_.empty()) return SearchEnd::kCompleted;
         directory_.resize(parent_lengths_.back());
@@ -134,11 +138,32 @@ class Walk {
   }
 
  private:
-  // The line is built in the same text for every hit, so that listing a hit allocates nothing
-  // once the text has grown to the longest line. False when the user ended the search there.
+  // The folder of the deepest level, whose listing could not be had or go on for want of
+  // descriptors, is told of as a file that cannot be opened for that reason is: the search
+  // never passes over what it could not see in silence. Its host path comes from the entry that
+  // named it, or from its own search.
+  void report_unlisted_folder(uint16_t error) {
+    std::string_view folder = directory_;
+    if (folder.size() > 1) folder.remove_suffix(1);
+    const std::string_view name = folder.substr(folder.size() > 1 ? folder.rfind('\\') + 1 : 0);
+    std::string line(run_state.drive_spec.view());
+    line += folder;
+    std::string path;
+    if (levels_.back().search) {
+      path = host_path(levels_.back());
+    } else if (levels_.size() > 1) {
+      path = host_path(levels_[levels_.size() - 2]);
+    }
+    run_state.sink->file_unreadable({line, name, path}, error);
+  }
+
+  // The line and the host path are built in the same texts for every hit, so that listing a hit
+  // allocates nothing once they have grown to the longest. False when the user ended the search
+  // there.
   bool report_hit(const FoundEntry& entry) {
     assign_result_line(line_, directory_, entry.name);
-    return pwk::report_hit({line_, entry.name, host_path(entry)});
+    assign_host_path(entry, host_path_);
+    return pwk::report_hit({line_, entry.name, host_path_});
   }
 
   std::vector<FoundEntry> levels_;
@@ -146,6 +171,7 @@ class Walk {
   std::string directory_;                    // of the deepest level, "\" to "\"
   std::shared_ptr<const std::string> shared_directory_;
   std::string line_;
+  std::string host_path_;  // of every hit, as its line is
 };
 
 }  // namespace
@@ -198,8 +224,12 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
     }
     return run_state.match_all || name_matches(file_mask, entry.name);
   };
+  // A file whose status cannot be had any more (gone since its folder was listed) goes on to its
+  // open, which tells why it cannot be read, as on DOS, where the listing holds the status.
   auto passes_before_the_scan = [&](const FoundEntry& entry) {
-    return name_passes(entry) && !entry.attribute(kReadOnly) && entry.size() >= run_state.key_len;
+    if (!name_passes(entry)) return false;
+    if (entry.status_error() != 0) return true;
+    return !entry.attribute(kReadOnly) && entry.size() >= run_state.key_len;
   };
   auto scan_here = [&](const FoundEntry& entry, std::string_view dir_path) {
     switch (file_contains_keyword(entry, dir_path, keyword)) {
@@ -212,21 +242,27 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
     }
     return Verdict::kDropped;
   };
+  // The walk is made before the threads and so outlives them: what the threads were given of
+  // its directories is let go last by the main flow, once the threads are gone, or by a thread
+  // left behind inside a read, which holds it until it ends. Without room for the files read
+  // ahead, the walk reads every file itself.
+  Walk walk(directory);
   const int threads = reading_threads();
-  if (threads == 0) {
-    return Walk(directory).run(
+  std::unique_ptr<ReadAhead> read_ahead;
+  try {
+    if (threads > 0)
+      read_ahead = std::make_unique<ReadAhead>(threads, window_for(threads), keyword);
+  } catch (const std::bad_alloc&) {
+  }
+  if (!read_ahead) {
+    return walk.run(
         kContentsSearch,
         [&](const FoundEntry& entry, std::string_view dir_path) {
           return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
         },
         nothing_read_ahead);
   }
-
-  // The walk is made before the threads and so outlives them: what the threads were given of
-  // its directories is let go last by the main flow, once the threads are gone, or by a thread
-  // left behind inside a read, which holds it until it ends.
-  Walk walk(directory);
-  ReadAhead ahead(threads, window_for(threads), keyword);
+  ReadAhead& ahead = *read_ahead;
   // While a reading thread still reads the file whose outcome is next, what waits to be shown
   // goes out, and a CTRL-C ends the search there, as it would have during that file's scan.
   const std::function<bool()> keep_waiting = [] {

@@ -27,7 +27,7 @@ constexpr int kDeadlineScale = 1;
 
 void become_child(const ChildOptions& options, int out_fd, int err_fd) {
   setpgid(0, 0);
-  int null_fd = open("/dev/null", O_RDONLY);
+  int null_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
   if (null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(120);
   if (!options.directory.empty() && chdir(options.directory.c_str()) != 0) _exit(121);
   if (options.unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))

@@ -113,6 +113,31 @@ TEST(FaultCatalogue, APseudoFileSystemMountPointIsNeverSearched) {
   EXPECT_EQ(run_on_tree(tree, {"T:PLAIN.TXT"}, {}, options).out, tree.hits({"plain.txt"}));
 }
 
+// Started inside a pseudo file system, a keyword search opens none of its files either, at any
+// thread count: the device files of sysfs all hold MAJOR=.
+TEST(FaultCatalogue, AKeywordSearchStartedInsideAPseudoFileSystemOpensNothing) {
+  Tree tree;
+  tree.dir("sys");
+  ChildOptions options;
+  options.before_start = [&] {
+    return unshare(CLONE_NEWNS) == 0 &&
+           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           mount("sysfs", tree.path("sys").c_str(), "sysfs", MS_RDONLY, nullptr) == 0;
+  };
+  const Lines args{"T:\\sys\\devices\\virtual\\mem\\*.*", "/MAJOR="};
+  for (const char* threads : {"PWK_THREADS=1", "PWK_THREADS=16"}) {
+    SCOPED_TRACE(threads);
+    ChildOutcome outcome = run_on_tree(tree, args, {threads}, options);
+    if (outcome.exit_code == 123) GTEST_SKIP() << "this machine lets no test mount sysfs";
+    EXPECT_EQ(outcome.exit_code, 1) << describe(outcome);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "");
+    // By name its files are listed.
+    outcome = run_on_tree(tree, {args[0]}, {threads}, options);
+    EXPECT_NE(outcome.out.find("/mem/null/uevent\n"), std::string::npos) << describe(outcome);
+  }
+}
+
 TEST(FaultCatalogue, DeniedEntriesArePassedOverInSilence) {
   // Root reads everything: these run as an unprivileged user, on a copy of the binary that such
   // a user can reach wherever the build is.
@@ -235,6 +260,48 @@ TEST(FaultCatalogue, OddNamesNeverReachTheScreenAsControls) {
     EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int{c};
   EXPECT_EQ(outcome.out.find("sound bell"), std::string::npos);
   EXPECT_EQ(tree_differences(before, snapshot_tree(tree.root())), "");
+}
+
+// Every line pwk writes to standard error shows the control bytes and the bytes that are no
+// UTF-8 of the names and settings it quotes as escapes, never raw: a name that sets a terminal's
+// title when written raw, in a missing drive folder, a misnamed drive variable and a file gone
+// before it could be read.
+TEST(FaultCatalogue, MessagesOnStandardErrorShowControlBytesEscaped) {
+  const std::string title = "B\x1b]2;PWNED\x07\x9b\xc2\x9b\xff",
+                    shown = "B\\x1B]2;PWNED\\x07\\x9B\\xC2\\x9B\\xFF";
+  Tree tree;
+  tree.file("A.TXT");
+  tree.file(title + ".TXT");
+  struct Case {
+    std::string label;
+    Lines args, env;
+    int exit_code;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"missing drive folder", kNames, {"PWK_DRIVE_T=" + tree.path(title)}, 2},
+           {"misnamed drive variable", kNames, {"PWK_DRIVE_" + title + "=x"}, 0},
+           {"file gone before its status",
+            kKeyword,
+            {std::string("LD_PRELOAD=") + PWK_ENTRY_RACE_SHIM,
+             "ASAN_OPTIONS=verify_asan_link_order=0", "PWK_SHIM_DO=remove",
+             "PWK_SHIM_AT=" + title + ".TXT", "PWK_THREADS=1"},
+            0},
+       }) {
+    SCOPED_TRACE(c.label);
+    Lines env = c.env;
+    if (c.label != "missing drive folder") env.push_back("PWK_DRIVE_T=" + tree.root());
+    ChildOutcome outcome = run_pwk(c.args, env);
+    ASSERT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.exit_code, c.exit_code) << describe(outcome);
+    EXPECT_NE(outcome.err.find(shown), std::string::npos) << outcome.err;
+    for (char byte : outcome.err) {
+      const auto b = static_cast<unsigned char>(byte);
+      EXPECT_TRUE(b == '\n' || (b >= 0x20 && b < 0x7f)) << "raw byte " << int{b};
+    }
+    if (c.exit_code == 0) {
+      EXPECT_NE(outcome.out.find(tree.path("A.TXT")), std::string::npos);
+    }
+  }
 }
 
 // The test DOS, with a file that changes size while it is scanned: after the first block has

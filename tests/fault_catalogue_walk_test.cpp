@@ -1,7 +1,8 @@
 // The fault catalogue, on the walk: entries swapped for links between their listing and their
-// use, a tree churned while pwk runs, a tree far deeper than the descriptors allowed, mappings
-// set but empty, and output that cannot be written. Nothing outside the drive is ever listed
-// or read.
+// use, a folder moved out of the drive while it is walked, an entry that changes between its
+// status and its open, a tree churned while pwk runs, a tree far deeper than the descriptors
+// allowed, mappings set but empty or misnamed, and output that cannot be written. Nothing outside
+// the drive is ever listed or read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/program_testing.h"
@@ -109,9 +111,134 @@ TEST(FaultCatalogue, EntriesSwappedForLinksAtThePauseAreNeverFollowed) {
   }
 }
 
+// At the pause a folder being walked is moved out of the drive, and a file is made in a folder
+// of it not listed yet: after the key nothing more of the moved folder is listed or read, and
+// the walk goes on with the rest of the drive. The user takes a while at the pause, as a person
+// does. With reading threads the walk has listed the whole small tree before the pause: only
+// the file made after the move is checked then.
+TEST(FaultCatalogue, AFolderMovedOutOfTheDriveIsLeft) {
+  struct Case {
+    bool with_keyword;
+    std::string threads;
+  };
+  for (const Case& c : {Case{false, "1"}, Case{true, "1"}, Case{true, "16"}}) {
+    SCOPED_TRACE((c.with_keyword ? "keyword, threads " : "names, threads ") + c.threads);
+    Tree tree;
+    Tree outside;
+    for (int i = 0; i < 10; ++i) tree.file("A0" + std::to_string(i) + ".TXT");
+    tree.file("M/B_PAUSE.TXT");  // the 11th hit, before which the walk pauses
+    tree.file("M/C_SUB/OLD.TXT");
+    tree.file("M/D_LATER.TXT");
+    tree.file("Z_LAST.TXT");
+    ChildOutcome outcome = run_bounded([&] {
+      ChangeAtThePause console([&] {
+        fs::rename(tree.path("M"), outside.path("M"));
+        outside.file("M/C_SUB/NEW.TXT");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      });
+      console.press("  ");  // the pause, then the end screen
+      std::string drive = "PWK_DRIVE_T=" + tree.root(), threads = "PWK_THREADS=" + c.threads;
+      char* envp[] = {drive.data(), threads.data(), nullptr};
+      char program[] = "pwk", mask[] = "T:*.*", keyword[] = "/NEEDLE";
+      char* argv[] = {program, mask, keyword, nullptr};
+      std::unique_ptr<DosServices> dos = open_host_dos(c.with_keyword ? 3 : 2, argv, envp);
+      run_program(console, *dos);
+      std::printf("%s", all_rows(console).c_str());
+    });
+    ASSERT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+    EXPECT_EQ(outcome.out.find("NEW.TXT"), std::string::npos) << outcome.out;
+    if (c.threads == "1") {
+      EXPECT_EQ(outcome.out.find("OLD.TXT"), std::string::npos) << outcome.out;
+      EXPECT_EQ(outcome.out.find("D_LATER.TXT"), std::string::npos) << outcome.out;
+    }
+    EXPECT_NE(outcome.out.find("T:\\Z_LAST.TXT"), std::string::npos) << "the walk went on";
+  }
+}
+
+// What preloads the stand-in for an entry that changes at the worst moment (see
+// entry_race_shim.cpp): `action` at the status call of the entry named `name`.
+Lines entry_race(const std::string& action, const std::string& name) {
+  return {std::string("LD_PRELOAD=") + PWK_ENTRY_RACE_SHIM, "ASAN_OPTIONS=verify_asan_link_order=0",
+          "PWK_SHIM_DO=" + action, "PWK_SHIM_AT=" + name};
+}
+
+Lines joined(Lines a, const Lines& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// A FIFO that takes a file's place between the file's status call and its open, with data
+// waiting in it: the search neither hangs nor lists it, and nothing of the data is read.
+TEST(FaultCatalogue, AFifoSwappedInBetweenStatusAndOpenIsNeitherReadNorListed) {
+  for (const char* threads : {"1", "16"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    Tree tree;
+    Tree aside;
+    tree.file("A.TXT");
+    tree.file("SWAP.TXT");
+    tree.file("Z.TXT");
+    aside.fifo("fifo");
+    // Opened for reading and writing, the FIFO holds its data without a reader waiting.
+    const int fifo = open(aside.path("fifo").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fifo, 0);
+    ASSERT_EQ(write(fifo, "NEEDLE", 6), 6);
+    ChildOutcome outcome = run_pwk(
+        kKeyword, joined(entry_race("fifo", "SWAP.TXT"),
+                         {"PWK_DRIVE_T=" + tree.root(), std::string("PWK_THREADS=") + threads,
+                          "PWK_SHIM_FIFO=" + aside.path("fifo")}));
+    struct stat swapped {};
+    EXPECT_EQ(lstat(tree.path("SWAP.TXT").c_str(), &swapped), 0);
+    EXPECT_TRUE(S_ISFIFO(swapped.st_mode)) << "the FIFO took the file's place";
+    ASSERT_FALSE(outcome.timed_out) << "the FIFO blocked the search";
+    EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+    EXPECT_EQ(outcome.out, tree.hits({"A.TXT", "Z.TXT"}));
+    EXPECT_EQ(outcome.err, "");
+    char left[16];
+    EXPECT_EQ(read(fifo, left, sizeof left), 6) << "something was read from the FIFO";
+    close(fifo);
+  }
+}
+
+// An entry's status or open that fails once, for a moment: a file gone since its folder was
+// listed is told of (the critical-file line), as one that fails its open is; an open that a
+// signal interrupts is tried again, and the file is read.
+TEST(FaultCatalogue, AFileGoneBeforeItsStatusIsToldOfAndAnInterruptedOpenIsTriedAgain) {
+  for (const char* threads : {"1", "16"}) {
+    SCOPED_TRACE(std::string("threads ") + threads);
+    struct Case {
+      std::string action;
+      Lines hits;
+      std::string err;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"remove", {"A.TXT", "Z.TXT"}, "THE.TXT on drive T: is critically corrupted"},
+             {"eintr", {"A.TXT", "THE.TXT", "Z.TXT"}, ""},
+         }) {
+      SCOPED_TRACE(c.action);
+      Tree tree;
+      for (const char* name : {"A.TXT", "THE.TXT", "Z.TXT"}) tree.file(name);
+      ChildOutcome outcome = run_pwk(
+          kKeyword, joined(entry_race(c.action, "THE.TXT"),
+                           {"PWK_DRIVE_T=" + tree.root(), std::string("PWK_THREADS=") + threads}));
+      ASSERT_FALSE(outcome.timed_out);
+      EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+      EXPECT_EQ(outcome.out, tree.hits(c.hits));
+      if (c.err.empty()) {
+        EXPECT_EQ(outcome.err, "");
+      } else {
+        EXPECT_NE(outcome.err.find(c.err), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line";
+      }
+    }
+  }
+}
+
 // The folders of a tree churned by other processes while pwk runs, again and again: renamed,
-// swapped for links to a folder outside the drive, files swapped for links, FIFOs and other
-// files. No line ever names what lies outside, nothing outside is read, no FIFO blocks.
+// moved out of the drive and back (with a file made in them while they are out), swapped for
+// links to a folder outside the drive, files swapped for links, FIFOs and other files, and in
+// every run a FIFO moved into a file's place between the file's status call and its open. No
+// line ever names what lies outside, nothing outside is read, no FIFO blocks.
 TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
   Tree tree;
   Tree outside;
@@ -147,11 +274,25 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
         const std::string d = tree.path("d" + std::to_string(random() % 4));
         const std::string f = d + "/f" + std::to_string(random() % 5);
         const std::string aside = d + ".aside" + std::to_string(seed);
-        switch (random() % 5) {
+        switch (random() % 6) {
           case 0:  // a folder renamed away and back
             fs::rename(d, aside, ignored);
             fs::rename(aside, d, ignored);
             break;
+          case 5: {  // a folder moved out of the drive and back, with a file made in it there
+            const std::string out = outside.path("moved" + std::to_string(seed));
+            if (fs::is_symlink(d, ignored) || !fs::exists(d, ignored)) break;
+            fs::rename(d, out, ignored);
+            const std::string made = out + "/e/outside_only_moved";
+            if (FILE* file = std::fopen(made.c_str(), "w")) {
+              std::fputs("OUTSIDE", file);
+              std::fclose(file);
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
+            fs::remove(made, ignored);
+            fs::rename(out, d, ignored);
+            break;
+          }
           case 1:  // a folder swapped for a link to outside
             if (!fs::is_symlink(d, ignored) && fs::exists(d, ignored)) {
               fs::rename(d, aside, ignored);
@@ -190,7 +331,17 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
     const bool names = runs % 3 == 0;
     const std::string threads = runs++ % 3 == 1 ? "1" : "16";
     const Lines args = names ? Lines{"T:*.*"} : Lines{"T:*.*", "/OUTSIDE"};
-    ChildOutcome outcome = run_pwk(args, {"PWK_DRIVE_T=" + tree.root(), "PWK_THREADS=" + threads});
+    // The FIFO of this run, with what a reader would list waiting in it.
+    const std::string fifo = outside.path("swapped" + std::to_string(runs));
+    mkfifo(fifo.c_str(), 0644);
+    const int fifo_fd = open(fifo.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fifo_fd >= 0 && write(fifo_fd, "OUTSIDE", 7) != 7) ADD_FAILURE() << "no FIFO";
+    ChildOutcome outcome = run_pwk(
+        args,
+        joined(entry_race("fifo", "f" + std::to_string(runs % 5)),
+               {"PWK_DRIVE_T=" + tree.root(), "PWK_THREADS=" + threads, "PWK_SHIM_FIFO=" + fifo}));
+    if (fifo_fd >= 0) close(fifo_fd);
+    unlink(fifo.c_str());
     ASSERT_FALSE(outcome.timed_out) << describe(outcome);
     ASSERT_EQ(outcome.signal, 0) << describe(outcome);
     if (!names) {
@@ -307,6 +458,27 @@ TEST(FaultCatalogue, AnEmptyMappingMapsToNothing) {
     EXPECT_EQ(outcome.exit_code, c.exit_code) << describe(outcome);
     EXPECT_EQ(outcome.err.substr(0, c.message.size()), c.message);
     EXPECT_EQ(outcome.out, c.exit_code == 0 ? tree.hits({"A.TXT"}) : "");
+  }
+}
+
+// A variable that looks like a drive's but names no letter A to Z is named on standard error
+// as ignored, and the search is the one without it.
+TEST(FaultCatalogue, AMisnamedDriveVariableIsNamedAndIgnored) {
+  Tree tree;
+  tree.file("A.TXT");
+  for (const std::string misnamed : {"PWK_DRIVE_t", "PWK_DRIVE_", "PWK_DRIVE_TT", "PWK_DRIVE_1"}) {
+    SCOPED_TRACE(misnamed);
+    const std::string said = "pwk: " + misnamed + " is ignored";
+    ChildOutcome outcome = run_on_tree(tree, kNames, {misnamed + "=" + tree.root()});
+    EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+    EXPECT_EQ(outcome.out, tree.hits({"A.TXT"}));
+    EXPECT_EQ(outcome.err.rfind(said, 0), 0u) << outcome.err;
+    EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << "one line";
+    // Alone, it maps nothing: T: is no drive.
+    outcome = run_pwk(kNames, {misnamed + "=" + tree.root()});
+    EXPECT_EQ(outcome.exit_code, 2) << describe(outcome);
+    EXPECT_EQ(outcome.err.rfind(said, 0), 0u) << outcome.err;
+    EXPECT_NE(outcome.err.find("pwk: I find accessing drive T:"), std::string::npos);
   }
 }
 

@@ -330,21 +330,26 @@ TEST(ReadingThreads, PlainOutputIsTheSameAtEveryThreadCount) {
   }
 }
 
+// ... and no more than the descriptors and memory of the process leave room for.
 TEST(ReadingThreads, TheirNumberComesFromPwkThreadsOrTheProcessors) {
   struct Case {
     std::string value;
     int processors, threads;
+    int room = 64;
   } cases[] = {
-      {"", 1, 0},  {"", 2, 2},    {"", 4, 4},      {"", 15, 14},  {"1", 15, 0},
-      {"3", 1, 3}, {"16", 2, 16}, {"1000", 2, 64}, {"0", 4, 4},   {"-2", 4, 4},
-      {"x", 4, 4}, {"4x", 8, 7},  {" 4", 8, 7},    {"", 200, 64},
+      {"", 1, 0},      {"", 2, 2},     {"", 4, 4},       {"", 15, 14},  {"1", 15, 0},
+      {"3", 1, 3},     {"16", 2, 16},  {"1000", 2, 64},  {"0", 4, 4},   {"-2", 4, 4},
+      {"x", 4, 4},     {"4x", 8, 7},   {" 4", 8, 7},     {"", 200, 64}, {"", 15, 5, 5},
+      {"16", 2, 3, 3}, {"", 15, 0, 1}, {"16", 15, 0, 0},
   };
   for (const Case& c : cases) {
     FakeDos dos;
     dos.set_env("PWK_THREADS", c.value);
     dos.set_processors(c.processors);
+    dos.set_reading_thread_room(c.room);
     install_dos(&dos);
-    EXPECT_EQ(reading_threads(), c.threads) << "'" << c.value << "' on " << c.processors;
+    EXPECT_EQ(reading_threads(), c.threads)
+        << "'" << c.value << "' on " << c.processors << " with room for " << c.room;
   }
   install_dos(nullptr);
   EXPECT_EQ(window_for(2), 128u);

@@ -326,8 +326,21 @@ TEST_F(ScreensInTerminal, KeypadEnterEndsTheCriticalFileDialog) {
              shown.find("status ") != std::string::npos;  // too few even for the drive
     })) << session->text();
     if (shown.find("The file F07.TXT on drive K: is critically") == std::string::npos) continue;
-    session->send_keys({"KPEnter"});
-    ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+    // The folders the walk comes to after the file cannot be opened either then: each is told
+    // of in the same dialog, which ENTER ends as well.
+    std::string key = "KPEnter";
+    for (int dialogs = 0; shown.find("Press any key to Exit.") == std::string::npos; ++dialogs) {
+      ASSERT_LT(dialogs, 10) << session->text();
+      const std::string before = shown;
+      session->send_keys({key});
+      key = "Enter";
+      ASSERT_TRUE(session->wait_until([&](const TerminalScreen& screen) {
+        shown.clear();
+        for (int row = 1; row <= 25; ++row) shown += screen_text(screen, 1, row, 80);
+        return shown != before && (shown.find("is critically") != std::string::npos ||
+                                   shown.find("Press any key to Exit.") != std::string::npos);
+      })) << session->text();
+    }
     EXPECT_EQ(session->text().find("is critically"), std::string::npos) << session->text();
     session->send_keys({"Space"});
     ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();

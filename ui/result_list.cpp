@@ -35,7 +35,7 @@ bool ScreenSink::file_found(const ReportedFile& file) {
   return list_result(cp437_from_utf8(file.line));
 }
 
-void ScreenSink::file_unreadable(const ReportedFile& file) {
+void ScreenSink::file_unreadable(const ReportedFile& file, uint16_t) {
   show_critical_file(cp437_from_utf8(file.name));
 }
 

@@ -17,7 +17,8 @@ bool list_result(std::string_view line);
 class ScreenSink : public SearchSink {
  public:
   bool file_found(const ReportedFile& file) override;
-  void file_unreadable(const ReportedFile& file) override;
+  // The critical-file dialog, whatever the error: DOS shows it for every one.
+  void file_unreadable(const ReportedFile& file, uint16_t error) override;
   // What was drawn goes to the terminal at once.
   void flush_when_due() override;
 };

@@ -18,7 +18,7 @@ void restore_and_exit() {
 }
 
 int plain_exit_status() {
-  if (run_state.refused || run_state.output_failed) return 2;
+  if (run_state.refused || run_state.output_failed || run_state.search_incomplete) return 2;
   return run_state.nothing_found ? 1 : 0;
 }
 

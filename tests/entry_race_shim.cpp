@@ -1,0 +1,73 @@
+// A test stand-in for an entry that changes at the worst moment, preloaded into pwk by a test:
+// the status call of the entry named PWK_SHIM_AT (in whatever folder) is when it happens, once.
+// PWK_SHIM_DO says what: "remove" takes the entry away just before its status is fetched;
+// "fifo" moves the FIFO at the path PWK_SHIM_FIFO into the entry's place just after; "eintr"
+// makes the first open of the entry fail as if a signal had come.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> done = false;
+
+bool is_the_entry(const char* path) {
+  const char* at = std::getenv("PWK_SHIM_AT");
+  if (!at || !path) return false;
+  const char* slash = std::strrchr(path, '/');
+  return std::strcmp(slash ? slash + 1 : path, at) == 0;
+}
+
+bool doing(const char* what) {
+  const char* action = std::getenv("PWK_SHIM_DO");
+  return action && std::strcmp(action, what) == 0;
+}
+
+template <typename Function>
+Function real(const char* name) {
+  return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+int mode_of(int flags, va_list arguments) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, int) : 0;
+}
+
+}  // namespace
+
+extern "C" int fstatat(int dir_fd, const char* path, struct stat* status, int flags) noexcept {
+  using Real = int (*)(int, const char*, struct stat*, int);
+  static const Real real_fstatat = real<Real>("fstatat");
+  const bool now = is_the_entry(path) && !done.load();
+  if (now && doing("remove") && !done.exchange(true)) unlinkat(dir_fd, path, 0);
+  const int result = real_fstatat(dir_fd, path, status, flags);
+  if (now && doing("fifo") && !done.exchange(true)) {
+    renameat(AT_FDCWD, std::getenv("PWK_SHIM_FIFO"), dir_fd, path);
+  }
+  return result;
+}
+
+extern "C" int openat(int dir_fd, const char* path, int flags, ...) noexcept {
+  using Real = int (*)(int, const char*, int, ...);
+  static const Real real_openat = real<Real>("openat");
+  va_list arguments;
+  va_start(arguments, flags);
+  const int mode = mode_of(flags, arguments);
+  va_end(arguments);
+  if (is_the_entry(path) && doing("eintr") && !done.exchange(true)) {
+    errno = EINTR;
+    return -1;
+  }
+  return real_openat(dir_fd, path, flags, mode);
+}
+
+// The open that the build's checks of open calls lead to.
+extern "C" int __openat_2(int dir_fd, const char* path, int flags) noexcept {
+  return openat(dir_fd, path, flags);
+}

@@ -1,0 +1,167 @@
+// The fault catalogue, under the limits a process may be given: few descriptors and little
+// address space, at the default number of reading threads and at one thread. The search either
+// lists exactly what it lists without the limit, or says on standard error why it could not and
+// ends with status 2; it never lists less in silence, and it never aborts.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/bounded_child.h"
+#include "tests/fault_tree.h"
+
+namespace pwk {
+namespace {
+
+// Folders within folders, four wide and three deep, with files at every level.
+void build_branchy_tree(const Tree& tree) {
+  for (int d = 0; d < 4; ++d) {
+    const std::string top = "d" + std::to_string(d);
+    for (int f = 0; f < 5; ++f) tree.file(top + "/f" + std::to_string(f) + ".txt");
+    for (int f = 0; f < 5; ++f) tree.file(top + "/e/g" + std::to_string(f) + ".txt");
+    for (int f = 0; f < 2; ++f) tree.file(top + "/e/h/i" + std::to_string(f) + ".txt");
+    tree.file(top + "/e/h/hay.txt", "hay");
+  }
+  tree.file("z.txt");
+}
+
+ChildOptions limited(int resource, rlim_t limit) {
+  ChildOptions options;
+  options.before_start = [resource, limit] {
+    const rlimit value{limit, limit};
+    return setrlimit(resource, &value) == 0;
+  };
+  return options;
+}
+
+// The runs of one command at each limit, beside the run without one.
+struct LimitRun {
+  Lines args;
+  std::string threads;  // "" for the default
+};
+
+std::vector<LimitRun> every_run() {
+  std::vector<LimitRun> runs;
+  for (const Lines& args : {kNames, kKeyword}) {
+    for (const std::string threads : {"", "1"}) runs.push_back({args, threads});
+  }
+  return runs;
+}
+
+std::string label(const LimitRun& run) {
+  return (run.args.size() == 1 ? "names" : "keyword") +
+         (run.threads.empty() ? std::string(", default threads") : ", one thread");
+}
+
+Lines env_of(const LimitRun& run) {
+  return run.threads.empty() ? Lines{} : Lines{"PWK_THREADS=" + run.threads};
+}
+
+// Every line of `out` is one of the lines of `full`.
+bool lines_within(const std::string& out, const std::string& full) {
+  for (std::size_t at = 0, end; at < out.size(); at = end + 1) {
+    end = out.find('\n', at);
+    if (full.find(out.substr(at, end - at + 1)) == std::string::npos) return false;
+  }
+  return true;
+}
+
+// Runs every command at each limit of open files from `fewest` to `most`.
+void run_with_few_descriptors(rlim_t fewest, rlim_t most) {
+  Tree tree;
+  build_branchy_tree(tree);
+  for (const LimitRun& run : every_run()) {
+    SCOPED_TRACE(label(run));
+    const ChildOutcome full = run_on_tree(tree, run.args, env_of(run));
+    ASSERT_EQ(full.exit_code, 0) << describe(full);
+    ASSERT_EQ(full.err, "");
+    for (rlim_t limit = fewest; limit <= most; ++limit) {
+      SCOPED_TRACE("descriptors " + std::to_string(limit));
+      ChildOutcome outcome =
+          run_on_tree(tree, run.args, env_of(run), limited(RLIMIT_NOFILE, limit));
+      ASSERT_NE(outcome.exit_code, 123) << "no limit of " << limit;
+      // So few that the host cannot even load the program's libraries.
+      if (outcome.exit_code == 127 && limit < 5) continue;
+      if (outcome.out == full.out && outcome.err.empty()) {
+        EXPECT_EQ(outcome.exit_code, 0);
+        continue;
+      }
+      // A limit this low is told of, with status 2, and nothing listed that is no hit.
+      EXPECT_LT(limit, 10u) << "enough descriptors for the whole search\n" << describe(outcome);
+      EXPECT_EQ(outcome.exit_code, 2) << describe(outcome);
+      EXPECT_NE(outcome.err.find("Too many open files"), std::string::npos) << outcome.err;
+      EXPECT_TRUE(lines_within(outcome.out, full.out)) << outcome.out;
+    }
+  }
+}
+
+TEST(FaultCatalogue, FewDescriptorsNeverGiveFewerFilesInSilence) {
+  run_with_few_descriptors(9, 24);
+}
+
+// Below nine, some folders cannot be opened at all.
+TEST(FaultCatalogue, TooFewDescriptorsAreToldOf) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's check of virtual calls needs a descriptor of its own (a pipe), "
+                  "and with fewer than nine it fails before pwk does";
+#endif
+  run_with_few_descriptors(3, 8);
+}
+
+// Each reading thread takes address space of its own: the limits tried lie closely together, so
+// that some of them leave room for a thread but hardly for what it needs.
+TEST(FaultCatalogue, LittleAddressSpaceNeverAbortsTheSearch) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized build reserves more address space than any limit tried leaves";
+#endif
+  Tree tree;
+  build_branchy_tree(tree);
+  // Files of several blocks keep the threads busy while the walk queues more.
+  for (int f = 0; f < 100; ++f) {
+    tree.file("big" + std::to_string(f % 4) + "/b" + std::to_string(f) + ".txt",
+              std::string(100000, 'x') + "NEEDLE");
+  }
+  for (const LimitRun& run : every_run()) {
+    SCOPED_TRACE(label(run));
+    const ChildOutcome full = run_on_tree(tree, run.args, env_of(run));
+    ASSERT_EQ(full.exit_code, 0) << describe(full);
+    std::vector<rlim_t> limits;
+    const bool closely = run.args == kKeyword && run.threads.empty();
+    for (rlim_t kib = 16 * 1024; kib <= 72 * 1024; kib += closely ? 256 : 8 * 1024) {
+      limits.push_back(kib);
+    }
+    for (rlim_t kib : limits) {
+      SCOPED_TRACE("address space " + std::to_string(kib) + " KiB");
+      ChildOutcome outcome =
+          run_on_tree(tree, run.args, env_of(run), limited(RLIMIT_AS, kib << 10));
+      ASSERT_EQ(outcome.signal, 0) << describe(outcome);
+      EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+      EXPECT_EQ(outcome.out, full.out);
+      EXPECT_EQ(outcome.err, "");
+    }
+  }
+}
+
+// A folder whose listing alone takes more memory than the limit leaves ends the run with a line
+// that says so, and status 2.
+TEST(FaultCatalogue, MemoryTheWalkCannotHaveEndsTheRunWithALine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized build reserves more address space than any limit tried leaves";
+#endif
+  Tree tree;
+  for (int f = 0; f < 20000; ++f) {
+    tree.file("many/" + std::to_string(100000 + f) + std::string(230, 'x'), "");
+  }
+  for (const Lines& args : {kNames, kKeyword}) {
+    SCOPED_TRACE(args.size() == 1 ? "names" : "keyword");
+    ChildOutcome outcome = run_on_tree(tree, args, {}, limited(RLIMIT_AS, 10 << 20));
+    EXPECT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exit_code, 2) << describe(outcome);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, "pwk: cannot go on: Cannot allocate memory\n");
+  }
+}
+
+}  // namespace
+}  // namespace pwk
