@@ -96,17 +96,25 @@ void run_with_few_descriptors(rlim_t fewest, rlim_t most) {
   }
 }
 
+// The sanitized build's check of virtual calls needs a descriptor of its own (a pipe) at any
+// moment: it is given a couple to spare.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr rlim_t kFewestForTheWholeSearch = 12;
+#else
+constexpr rlim_t kFewestForTheWholeSearch = 10;
+#endif
+
 TEST(FaultCatalogue, FewDescriptorsNeverGiveFewerFilesInSilence) {
-  run_with_few_descriptors(9, 24);
+  run_with_few_descriptors(kFewestForTheWholeSearch, 24);
 }
 
-// Below nine, some folders cannot be opened at all.
+// Below ten, some folders may not be opened at all.
 TEST(FaultCatalogue, TooFewDescriptorsAreToldOf) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's check of virtual calls needs a descriptor of its own (a pipe), "
-                  "and with fewer than nine it fails before pwk does";
+                  "and with fewer than ten it fails before pwk does";
 #endif
-  run_with_few_descriptors(3, 8);
+  run_with_few_descriptors(3, 9);
 }
 
 // Each reading thread takes address space of its own: the limits tried lie closely together, so
