@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/program_testing.h"
+#include "platform/headless_console.h"
+#include "platform/host_dos.h"
 #include "tests/bounded_child.h"
 #include "tests/fault_tree.h"
 
@@ -115,6 +119,53 @@ TEST(FaultCatalogue, TooFewDescriptorsAreToldOf) {
                   "and with fewer than ten it fails before pwk does";
 #endif
   run_with_few_descriptors(3, 9);
+}
+
+// On the screen a folder or file that cannot be opened for want of descriptors shows the
+// critical-file dialog, as DOS does, and the walk goes on after ENTER: what is not listed is
+// never passed over in silence. The limit is set just above the descriptors the test's process
+// holds, a few at a time.
+TEST(FaultCatalogue, FewDescriptorsOnTheScreenShowTheCriticalFileDialog) {
+  Tree tree;
+  for (const char* name : {"A/B/C/X.TXT", "D/E/F/Y.TXT", "G/H/I/Z.TXT"}) tree.file(name);
+  bool dialog_seen = false;
+  for (int spare = 1; spare <= 8; ++spare) {
+    SCOPED_TRACE("spare descriptors " + std::to_string(spare));
+    ChildOutcome outcome = run_bounded([&] {
+      const auto held =
+          static_cast<rlim_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                                            std::filesystem::directory_iterator()));
+      const rlimit few{held + static_cast<rlim_t>(spare), held + static_cast<rlim_t>(spare)};
+      if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(123);
+      HeadlessConsole console;
+      console.press(std::string(12, '\r'));  // ENTER for every dialog, then the end screen
+      std::string drive = "PWK_DRIVE_T=" + tree.root();
+      char* envp[] = {drive.data(), nullptr};
+      char program[] = "pwk", mask[] = "T:*.*";
+      char* argv[] = {program, mask, nullptr};
+      std::unique_ptr<DosServices> dos = open_host_dos(2, argv, envp);
+      run_program(console, *dos);
+      int dialogs = 0;
+      for (const ScreenImage& shown : console.screens_at_key_reads()) {
+        std::string text;
+        for (int row = 1; row <= 25; ++row) text += screen_row_text(shown, row);
+        dialogs += text.find("is critically") != std::string::npos;
+      }
+      std::string last;
+      for (int row = 1; row <= 25; ++row) last += screen_row_text(screen_image(), row) + "\n";
+      std::printf("dialogs %d\n%s", dialogs, last.c_str());
+    });
+    ASSERT_NE(outcome.exit_code, 123);
+    ASSERT_EQ(outcome.exit_code, 0) << describe(outcome);
+    int listed = 0;
+    for (const char* line : {"T:\\A\\B\\C\\X.TXT", "T:\\D\\E\\F\\Y.TXT", "T:\\G\\H\\I\\Z.TXT"}) {
+      listed += outcome.out.find(line) != std::string::npos;
+    }
+    const bool dialogs = outcome.out.find("dialogs 0\n") == std::string::npos;
+    dialog_seen |= dialogs;
+    EXPECT_TRUE(listed == 3 || dialogs) << outcome.out;
+  }
+  if (!dialog_seen) GTEST_SKIP() << "every limit tried left room for every folder and file";
 }
 
 // Each reading thread takes address space of its own: the limits tried lie closely together, so
