@@ -36,9 +36,9 @@ std::string working_directory() {
 }
 
 // The descriptors the main flow needs besides the directories it keeps open: two drive roots
-// (the search's and the start's), the start directory of the search and its copy for the
-// reading threads, and one more at a time for a file, for a directory opened before another
-// gives its descriptor up, or for a directory looked for at its path.
+// (the search's and the start's), the start directory of the search, the copy that the reading
+// threads open beneath, and one more at a time for a file, for a directory opened before another
+// gives its descriptor up, or for a directory looked for at its place.
 constexpr int kMainFlowDescriptors = 5;
 constexpr int kMostHeldDirectories = 64;
 // What a reading thread holds at most: the directory it reads in, and a file.

@@ -101,12 +101,17 @@ void run_with_few_descriptors(rlim_t fewest, rlim_t most) {
 }
 
 // The sanitized build's check of virtual calls needs a descriptor of its own (a pipe) at any
-// moment: it is given a couple to spare.
+// moment: it is given a couple to spare, and a limit that leaves none is not tried there.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr rlim_t kFewestForTheWholeSearch = 12;
+constexpr bool kChecksNeedDescriptors = true;
 #else
 constexpr rlim_t kFewestForTheWholeSearch = 10;
+constexpr bool kChecksNeedDescriptors = false;
 #endif
+constexpr const char* kChecksRunOutFirst =
+    "the sanitizer's check of virtual calls needs a descriptor of its own (a pipe), and with so "
+    "few it fails before pwk does";
 
 TEST(FaultCatalogue, FewDescriptorsNeverGiveFewerFilesInSilence) {
   run_with_few_descriptors(kFewestForTheWholeSearch, 24);
@@ -114,10 +119,7 @@ TEST(FaultCatalogue, FewDescriptorsNeverGiveFewerFilesInSilence) {
 
 // Below ten, some folders may not be opened at all.
 TEST(FaultCatalogue, TooFewDescriptorsAreToldOf) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer's check of virtual calls needs a descriptor of its own (a pipe), "
-                  "and with fewer than ten it fails before pwk does";
-#endif
+  if (kChecksNeedDescriptors) GTEST_SKIP() << kChecksRunOutFirst;
   run_with_few_descriptors(3, 9);
 }
 
@@ -126,6 +128,7 @@ TEST(FaultCatalogue, TooFewDescriptorsAreToldOf) {
 // never passed over in silence. The limit is set just above the descriptors the test's process
 // holds, a few at a time.
 TEST(FaultCatalogue, FewDescriptorsOnTheScreenShowTheCriticalFileDialog) {
+  if (kChecksNeedDescriptors) GTEST_SKIP() << kChecksRunOutFirst;
   Tree tree;
   for (const char* name : {"A/B/C/X.TXT", "D/E/F/Y.TXT", "G/H/I/Z.TXT"}) tree.file(name);
   bool dialog_seen = false;
