@@ -5,9 +5,9 @@
 
 #include "app/options.h"
 #include "base/run_state.h"
-#include "platform/cp437.h"
-#include "platform/dos.h"
-#include "platform/dos_path.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/dos_path.h"
+#include "platform/shared/cp437.h"
 #include "search/walk.h"
 #include "ui/dialog_text.h"
 #include "ui/prompt.h"

@@ -8,11 +8,11 @@
 #include "app/plain_output.h"
 #include "app/program.h"
 #include "base/run_state.h"
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/host_dos.h"
-#include "platform/standard_streams.h"
-#include "platform/terminal_console.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal/terminal_console.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/host/host_dos.h"
+#include "platform/dos/host/standard_streams.h"
 #include "ui/result_list.h"
 
 extern char** environ;

@@ -6,9 +6,9 @@
 
 #include "app/program.h"
 #include "base/run_state.h"
-#include "platform/console.h"
-#include "platform/dos_path.h"
-#include "platform/null_console.h"
+#include "platform/console/console.h"
+#include "platform/console/null_console.h"
+#include "platform/dos/dos_path.h"
 #include "ui/dialog_catalogue.h"
 #include "ui/dialog_text.h"
 #include "ui/way_out.h"

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/search_sink.h"
-#include "platform/dos.h"
-#include "platform/standard_streams.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/host/standard_streams.h"
 
 namespace pwk {
 

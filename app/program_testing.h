@@ -2,8 +2,8 @@
 // with the screen's search sink, until it ends; gives the exit code.
 #pragma once
 
-#include "platform/dos.h"
-#include "platform/headless_console.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/dos.h"
 
 namespace pwk {
 

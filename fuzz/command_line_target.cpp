@@ -7,8 +7,8 @@
 
 #include "app/program_testing.h"
 #include "fuzz/fuzz_targets.h"
-#include "platform/fake_dos.h"
-#include "platform/headless_console.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/fake_dos.h"
 
 namespace pwk::fuzz {
 namespace {

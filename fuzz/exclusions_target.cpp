@@ -7,7 +7,7 @@
 #include "base/letters.h"
 #include "base/run_state.h"
 #include "fuzz/fuzz_targets.h"
-#include "platform/fake_dos.h"
+#include "platform/dos/fake_dos.h"
 #include "search/exclusions.h"
 
 namespace pwk::fuzz {

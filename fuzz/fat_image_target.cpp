@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fuzz/fuzz_targets.h"
-#include "platform/dos.h"
-#include "platform/fat_file.h"
-#include "platform/fat_image.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/image/fat_file.h"
+#include "platform/dos/image/fat_image.h"
 
 namespace pwk::fuzz {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "fuzz/fuzz_targets.h"
-#include "platform/cp437.h"
-#include "platform/key_table.h"
+#include "platform/console/terminal/key_table.h"
+#include "platform/shared/cp437.h"
 
 namespace pwk::fuzz {
 

@@ -5,7 +5,7 @@
 
 #include "base/letters.h"
 #include "base/run_state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 
 namespace pwk {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/letters.h"
 #include "base/search_sink.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace pwk {
 

@@ -8,7 +8,7 @@
 
 #include "base/bounded_string.h"
 #include "base/run_state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "search/candidate_scan.h"
 
 namespace pwk {

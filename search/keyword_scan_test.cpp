@@ -10,9 +10,9 @@
 
 #include "base/run_state.h"
 #include "base/search_sink_testing.h"
-#include "platform/console.h"
-#include "platform/fake_dos.h"
-#include "platform/headless_console.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/fake_dos.h"
 #include "search/keyword_scan_testing.h"
 
 namespace pwk {

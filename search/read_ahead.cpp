@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "base/run_state.h"
-#include "platform/dos_path.h"
-#include "platform/thread_start.h"
+#include "platform/dos/dos_path.h"
+#include "platform/dos/host/thread_start.h"
 
 namespace pwk {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/bounded_string.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "search/keyword_scan.h"
 
 namespace pwk {

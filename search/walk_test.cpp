@@ -9,9 +9,9 @@
 #include "app/program_testing.h"
 #include "base/run_state.h"
 #include "base/search_sink_testing.h"
-#include "platform/console.h"
-#include "platform/fake_dos.h"
-#include "platform/headless_console.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/fake_dos.h"
 #include "search/exclusions.h"
 
 namespace pwk {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/dos.h"
-#include "platform/terminal_console.h"
+#include "platform/console/console.h"
+#include "platform/console/terminal/terminal_console.h"
+#include "platform/dos/dos.h"
 
 namespace {
 

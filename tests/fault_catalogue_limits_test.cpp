@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/program_testing.h"
-#include "platform/headless_console.h"
-#include "platform/host_dos.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/host/host_dos.h"
 #include "tests/bounded_child.h"
 #include "tests/fault_tree.h"
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "app/program_testing.h"
-#include "platform/console.h"
-#include "platform/fake_dos.h"
-#include "platform/headless_console.h"
-#include "platform/host_dos.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/fake_dos.h"
+#include "platform/dos/host/host_dos.h"
 #include "tests/bounded_child.h"
 #include "tests/fault_tree.h"
 #include "tests/tree_snapshot.h"

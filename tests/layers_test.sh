@@ -19,7 +19,7 @@ declare -A sees=(
 
 status=0
 for layer in "${!sees[@]}"; do
-  for file in "$source_dir/$layer"/*.h "$source_dir/$layer"/*.cpp; do
+  while IFS= read -r file; do
     case "$file" in *_test.cpp | *_testing.h | *_testing.cpp) continue ;; esac
     while IFS= read -r included; do
       folder="${included%%/*}"
@@ -28,7 +28,7 @@ for layer in "${!sees[@]}"; do
         status=1
       fi
     done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
-  done
+  done < <(find "$source_dir/$layer" -name '*.h' -o -name '*.cpp')
 done
 
 work="$(mktemp -d)"
@@ -37,10 +37,10 @@ probe() {  # probe LAYER HEADER: whether a source of LAYER that includes HEADER 
   printf '#include "%s"\n' "$2" >"$work/probe.cpp"
   "$cxx" -std=c++20 -fsyntax-only -I"$build_dir/layers/$1" "$work/probe.cpp" 2>/dev/null
 }
-probe search platform/dos.h || { echo "FAIL: search cannot see platform" >&2; status=1; }
+probe search platform/dos/dos.h || { echo "FAIL: search cannot see platform" >&2; status=1; }
 if probe search ui/box.h; then echo "FAIL: search can see ui" >&2; status=1; fi
 if probe ui search/walk.h; then echo "FAIL: ui can see search" >&2; status=1; fi
 if probe platform app/program.h; then echo "FAIL: platform can see app" >&2; status=1; fi
-if probe base platform/dos.h; then echo "FAIL: base can see platform" >&2; status=1; fi
+if probe base platform/dos/dos.h; then echo "FAIL: base can see platform" >&2; status=1; fi
 [ "$status" = 0 ] && echo "every include runs downwards"
 exit "$status"

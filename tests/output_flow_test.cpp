@@ -15,9 +15,9 @@
 
 #include "app/plain_output.h"
 #include "app/program_testing.h"
-#include "platform/console.h"
-#include "platform/fake_dos.h"
-#include "platform/headless_console.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/fake_dos.h"
 #include "tests/bounded_child.h"
 
 namespace pwk {

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/program_testing.h"
-#include "platform/console.h"
-#include "platform/headless_console.h"
-#include "platform/host_dos.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/host/host_dos.h"
 #include "tests/bounded_child.h"
 
 namespace pwk {

@@ -16,9 +16,9 @@
 
 #include "app/program_testing.h"
 #include "base/run_state.h"
-#include "platform/console.h"
-#include "platform/fake_dos.h"
-#include "platform/headless_console.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/fake_dos.h"
 #include "search/keyword_scan_testing.h"
 #include "search/read_ahead.h"
 #include "tests/bounded_child.h"

@@ -1,7 +1,7 @@
 // Framed boxes, the beep, cursor shapes and waiting for ENTER.
 #include "ui/box.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace pwk {
 

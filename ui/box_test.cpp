@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
-#include "platform/headless_console.h"
+#include "platform/console/console.h"
+#include "platform/console/headless_console.h"
 
 namespace pwk {
 namespace {

@@ -2,7 +2,7 @@
 #include "ui/end_screen.h"
 
 #include "base/run_state.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/box.h"
 #include "ui/way_out.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/run_state.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/box.h"
 #include "ui/screen_testing.h"
 

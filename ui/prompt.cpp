@@ -1,8 +1,8 @@
 // The search-string prompt and its one-line editor.
 #include "ui/prompt.h"
 
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/console/console.h"
+#include "platform/shared/cp437.h"
 #include "ui/box.h"
 
 namespace pwk {

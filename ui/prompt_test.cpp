@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "ui/screen_testing.h"
 
 namespace pwk {

@@ -2,8 +2,8 @@
 #include "ui/result_list.h"
 
 #include "base/run_state.h"
-#include "platform/console.h"
-#include "platform/cp437.h"
+#include "platform/console/console.h"
+#include "platform/shared/cp437.h"
 #include "ui/box.h"
 #include "ui/screens.h"
 

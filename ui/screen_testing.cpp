@@ -1,7 +1,7 @@
 // The screen tests' DOS, beep-watching console and window probe.
 #include "ui/screen_testing.h"
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace pwk {
 

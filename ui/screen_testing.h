@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/fake_dos.h"
-#include "platform/headless_console.h"
+#include "platform/console/headless_console.h"
+#include "platform/dos/fake_dos.h"
 
 namespace pwk {
 

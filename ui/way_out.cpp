@@ -2,7 +2,7 @@
 #include "ui/way_out.h"
 
 #include "base/run_state.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "ui/box.h"
 
 namespace pwk {

@@ -1,0 +1,118 @@
+// The forwarding calls to the installed DOS services.
+#include "platform/dos/dos.h"
+
+#include "platform/dos/dos_path.h"
+
+namespace pwk {
+namespace {
+DosServices* dos_services = nullptr;
+const ListingCheck* listing_check = nullptr;
+}  // namespace
+
+void install_dos(DosServices* dos) {
+  dos_services = dos;
+}
+
+std::string get_current_dir() {
+  return dos_services->get_current_dir();
+}
+void change_dir(std::string_view path) {
+  dos_services->change_dir(path);
+}
+bool set_dir_on_drive(std::string_view path) {
+  return dos_services->set_dir_on_drive(path);
+}
+int64_t disk_free(uint8_t drive) {
+  return dos_services->disk_free(drive);
+}
+int64_t disk_size(uint8_t drive) {
+  return dos_services->disk_size(drive);
+}
+std::string drive_fault(char letter) {
+  return dos_services->drive_fault(letter);
+}
+std::vector<std::string> ignored_drive_settings() {
+  return dos_services->ignored_drive_settings();
+}
+
+uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) {
+  return dos_services->find_first(path, attributes, entry);
+}
+ListingCheck::ListingCheck(std::function<bool()> keep_listing)
+    : keep_listing_(std::move(keep_listing)), outer_(listing_check) {
+  listing_check = this;
+}
+ListingCheck::~ListingCheck() {
+  listing_check = outer_;
+}
+bool listing_goes_on() {
+  return !listing_check || listing_check->keep_listing_();
+}
+uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry) {
+  entry.search.reset();
+  return directory.search ? directory.search->search_within(attributes, entry) : kErrorPathNotFound;
+}
+uint16_t find_next(FoundEntry& entry) {
+  return entry.search ? entry.search->next(entry) : kErrorNoMoreFiles;
+}
+
+int open_for_reading(const FoundEntry& entry, uint8_t mode) {
+  return entry.search->open_for_reading(mode);
+}
+uint32_t read_block(int handle, uint8_t* destination, uint32_t count) {
+  return dos_services->read_block(handle, destination, count);
+}
+void close_file(int handle) {
+  dos_services->close_file(handle);
+}
+uint16_t file_status() {
+  return dos_services->file_status();
+}
+std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry, uint8_t mode) {
+  return entry.search->queue_for_reading(mode);
+}
+std::string host_path(const FoundEntry& entry) {
+  std::string path;
+  entry.search->host_path(path);
+  return path;
+}
+void assign_host_path(const FoundEntry& entry, std::string& path) {
+  entry.search->host_path(path);
+}
+
+uint8_t get_dos_version() {
+  return dos_services->get_dos_version();
+}
+bool get_ctrl_break() {
+  return dos_services->get_ctrl_break();
+}
+void set_ctrl_break(bool on) {
+  dos_services->set_ctrl_break(on);
+}
+std::string get_env(std::string_view name) {
+  return dos_services->get_env(name);
+}
+int param_count() {
+  return dos_services->param_count();
+}
+std::string param_text(int n) {
+  return dos_services->param_text(n);
+}
+int available_processors() {
+  return dos_services->available_processors();
+}
+int reading_thread_room() {
+  return dos_services->reading_thread_room();
+}
+void start_reading_thread() {
+  dos_services->start_reading_thread();
+}
+void end_program(int code) {
+  throw ProgramEnd{code};
+}
+
+uint16_t get_extended_error() {
+  return dos_services->get_extended_error();
+}
+
+}  // namespace pwk

@@ -1,0 +1,291 @@
+// The DOS services over this machine: drives from the drive mapping, the directory search,
+// files opened through it, and the process's arguments and environment.
+#include "platform/dos/host/host_dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+#include "base/letters.h"
+#include "platform/dos/host/host_directory_search.h"
+#include "platform/dos/host/host_drives.h"
+#include "platform/dos/host/host_files.h"
+#include "platform/dos/host/thread_start.h"
+
+namespace pwk {
+namespace {
+
+std::string working_directory() {
+  std::vector<char> buffer(4096);
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// The descriptors the main flow needs besides the directories it keeps open: two drive roots
+// (the search's and the start's), the start directory of the search, the copy that the reading
+// threads open beneath, and one more at a time for a file, for a directory opened before another
+// gives its descriptor up, or for a directory looked for at its place.
+constexpr int kMainFlowDescriptors = 5;
+constexpr int kMostHeldDirectories = 64;
+// What a reading thread holds at most: the directory it reads in, and a file.
+constexpr int kReadingThreadDescriptors = 2;
+constexpr int kMostReadingThreads = 64;
+
+// How many descriptors below `limit` are open now; counted in /proc/self/fd, or else tried one
+// by one.
+int open_descriptors(int limit) {
+  int count = 0;
+  if (DIR* listing = opendir("/proc/self/fd")) {
+    const int own = dirfd(listing);
+    while (const dirent* entry = readdir(listing)) {
+      if (entry->d_name[0] == '.') continue;
+      const int fd = std::atoi(entry->d_name);
+      if (fd != own && fd < limit) ++count;
+    }
+    closedir(listing);
+    return count;
+  }
+  for (int fd = 0; fd < std::min(limit, 4096); ++fd) count += fcntl(fd, F_GETFD) >= 0;
+  return count;
+}
+
+// How the descriptors the process may still open, found at start, are shared: the main flow's
+// own, then the directories it keeps open (at least one, half of the rest, at most 64), then
+// two for each reading thread. The threads read with descriptor tables of their own where the
+// host allows it, and then need only room for their two in their copy of the main flow's.
+struct DescriptorBudget {
+  std::size_t held_directories;
+  int reading_threads;
+};
+
+// The address space a reading thread takes: its stack and guard page, its buffer and its share
+// of the files read ahead.
+constexpr uint64_t kReadingThreadAddressSpace = kReadingThreadStack + 128 * 1024;
+// What the main flow keeps free for itself, beyond what the process has taken so far; of the
+// rest the threads take no more than a quarter, since a large folder's listing may need more.
+constexpr uint64_t kMainFlowHeadroom = 8 << 20;
+
+// How many reading threads the address space and data the process may still take leave room
+// for.
+int threads_memory_allows() {
+  std::ifstream statm("/proc/self/statm");
+  uint64_t size = 0, resident = 0, shared = 0, text = 0, library = 0, data = 0;
+  if (!(statm >> size >> resident >> shared >> text >> library >> data)) {
+    return kMostReadingThreads;
+  }
+  const auto page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  auto left = [](int resource, uint64_t taken) {
+    rlimit limit{};
+    if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return UINT64_MAX;
+    return limit.rlim_cur > taken ? limit.rlim_cur - taken : 0;
+  };
+  const uint64_t room = std::min(left(RLIMIT_AS, size * page), left(RLIMIT_DATA, data * page));
+  if (room <= kMainFlowHeadroom) return 0;
+  return static_cast<int>(std::min<uint64_t>(
+      (room - kMainFlowHeadroom) / 4 / kReadingThreadAddressSpace, kMostReadingThreads));
+}
+
+DescriptorBudget descriptor_budget() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return {kMostHeldDirectories, kMostReadingThreads};
+  const int most = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (1 << 20)
+                       ? 1 << 20
+                       : static_cast<int>(limit.rlim_cur);
+  const int left = most - open_descriptors(most) - kMainFlowDescriptors;
+  const int held = std::clamp(left / 2, 1, kMostHeldDirectories);
+  const int threads = std::clamp((left - held) / kReadingThreadDescriptors, 0, kMostReadingThreads);
+  return {static_cast<std::size_t>(held), threads};
+}
+
+class HostDos : public DosServices {
+ public:
+  HostDos(int argc, char** argv, char** envp)
+      : budget_(descriptor_budget()),
+        context_(std::make_shared<HostContext>(budget_.held_directories)),
+        envp_(envp) {
+    drives_.load(envp, working_directory());
+    std::ifstream table("/proc/self/mounts");
+    context_->mounts.load(
+        std::string(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()));
+    context_->user = geteuid();
+    std::string command_tail;
+    for (int i = 1; i < argc; ++i) {
+      if (i > 1) command_tail += ' ';
+      command_tail += argv[i];
+    }
+    parameters_ = split_parameters(command_tail);
+  }
+
+  ~HostDos() override {
+    for (const HostContext::OpenFile& file : context_->files) close(file.fd);
+  }
+
+  // --- Drives and directories.
+  std::string get_current_dir() override {
+    const int drive = drives_.current_drive();
+    return std::string(1, static_cast<char>('A' + drive)) + ":\\" +
+           join_names(drives_.current_dir(drive));
+  }
+
+  void change_dir(std::string_view path) override {
+    if (path.size() >= 2 && path[1] == ':') {
+      const int drive = raise_letter(path[0]) - 'A';
+      if (drive < 0 || drive >= 26 || drives_.mapping(drive).empty()) return;
+      drives_.set_current_drive(drive);
+      if (path.size() == 2) return;
+    }
+    set_dir_on_drive(path);
+  }
+
+  bool set_dir_on_drive(std::string_view path) override {
+    DosPath parsed;
+    if (!drives_.parse(path, parsed)) return fail(kErrorPathNotFound) == 0;
+    if (!drives_.ready(parsed.drive)) return fail(kErrorNotReady) == 0;
+    std::string host_names;
+    uint16_t error = 0;
+    const int fd = drives_.open_dir(parsed, host_names, error);
+    if (fd < 0) return fail(error) == 0;
+    close(fd);
+    drives_.set_current_dir(parsed.drive, std::move(parsed.names));
+    return true;
+  }
+
+  int64_t disk_free(uint8_t drive) override {
+    struct statvfs figures;
+    if (!disk_figures(drive, figures)) return -1;
+    return static_cast<int64_t>(figures.f_bavail) * static_cast<int64_t>(figures.f_frsize);
+  }
+
+  int64_t disk_size(uint8_t drive) override {
+    struct statvfs figures;
+    if (!disk_figures(drive, figures)) return -1;
+    return static_cast<int64_t>(figures.f_blocks) * static_cast<int64_t>(figures.f_frsize);
+  }
+
+  std::string drive_fault(char letter) override { return drives_.fault(letter); }
+  std::vector<std::string> ignored_drive_settings() override { return drives_.ignored(); }
+
+  // --- The directory search.
+  uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override {
+    entry.search.reset();
+    const SearchPath split = split_search_path(path);
+    DosPath parsed;
+    if (!drives_.parse(split.dir, parsed)) return fail(kErrorPathNotFound);
+    if (!drives_.ready(parsed.drive)) return fail(kErrorNotReady);
+    std::string host_names;
+    uint16_t error = 0;
+    const int fd = drives_.open_dir(parsed, host_names, error);
+    if (fd < 0) return fail(error);
+    auto dir = std::make_shared<HostDir>(drives_.root(parsed.drive), std::move(host_names),
+                                         Links::kFollowedBeneath, fd);
+    anchor_search_start(*dir);
+    return start_host_search(context_, std::move(dir), !parsed.names.empty(), split.pattern,
+                             attributes, entry);
+  }
+
+  // --- Files.
+  uint32_t read_block(int handle, uint8_t* destination, uint32_t count) override {
+    HostContext::OpenFile* file = open_file(handle);
+    if (!file) {
+      context_->fail_file(kErrorInvalidHandle);
+      return 0;
+    }
+    uint16_t error = 0;
+    const uint32_t done =
+        read_full_block(handle, destination, count, file->size, file->position, error);
+    if (error != 0) context_->fail_file(error);
+    return done;
+  }
+
+  void close_file(int handle) override {
+    std::vector<HostContext::OpenFile>& files = context_->files;
+    HostContext::OpenFile* file = open_file(handle);
+    if (!file) {
+      context_->fail_file(kErrorInvalidHandle);
+      return;
+    }
+    files.erase(files.begin() + (file - files.data()));
+    if (close(handle) != 0) context_->fail_file(dos_error(errno));
+  }
+
+  uint16_t file_status() override { return std::exchange(context_->file_status, 0); }
+
+  // --- The process.
+  int available_processors() override {
+    cpu_set_t cpus;
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+  }
+  int reading_thread_room() override {
+    return std::min(budget_.reading_threads, threads_memory_allows());
+  }
+  // A descriptor table of the thread's own: the kernel then takes no lock shared with the other
+  // threads at every open and close. Where the host refuses it, the thread shares the main
+  // flow's, which the budget leaves room for.
+  void start_reading_thread() override { unshare(CLONE_FILES); }
+
+  uint8_t get_dos_version() override { return 5; }
+  bool get_ctrl_break() override { return ctrl_break_; }
+  void set_ctrl_break(bool on) override { ctrl_break_ = on; }
+
+  std::string get_env(std::string_view name) override {
+    const std::string prefix = upcase_copy(name) + '=';
+    for (char** variable = envp_; variable && *variable; ++variable) {
+      std::string_view text = *variable;
+      if (text.starts_with(prefix)) return std::string(text.substr(prefix.size(), 255));
+    }
+    return "";
+  }
+
+  int param_count() override { return static_cast<int>(parameters_.size()); }
+
+  std::string param_text(int n) override {
+    return n >= 1 && n <= param_count() ? parameters_[static_cast<std::size_t>(n - 1)] : "";
+  }
+
+  uint16_t get_extended_error() override { return context_->last_error; }
+
+ private:
+  bool disk_figures(uint8_t drive, struct statvfs& figures) {
+    const int index = drive == 0 ? drives_.current_drive() : drive - 1;
+    if (index < 0 || index >= 26 || !drives_.ready(index)) return false;
+    return fstatvfs(drives_.root(index)->fd, &figures) == 0;
+  }
+
+  uint16_t fail(uint16_t error) { return context_->fail(error); }
+
+  HostContext::OpenFile* open_file(int handle) {
+    for (HostContext::OpenFile& file : context_->files) {
+      if (file.fd == handle) return &file;
+    }
+    return nullptr;
+  }
+
+  DescriptorBudget budget_;
+  std::shared_ptr<HostContext> context_;
+  HostDrives drives_;
+  char** envp_;
+  std::vector<std::string> parameters_;
+  bool ctrl_break_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<DosServices> open_host_dos(int argc, char** argv, char** envp) {
+  return std::make_unique<HostDos>(argc, argv, envp);
+}
+
+}  // namespace pwk

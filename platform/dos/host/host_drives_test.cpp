@@ -1,0 +1,135 @@
+// The drive mapping and start drive, and the host-to-DOS error table.
+#include "platform/dos/host/host_drives.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace pwk {
+namespace {
+
+TEST(HostDrives, StartDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
+  struct Case {
+    std::vector<std::string> env;
+    const char* cwd;
+    int drive;
+    DirNames dir;
+  } cases[] = {
+      {{}, "/nowhere/ann/work", 2, {"nowhere", "ann", "work"}},
+      {{}, "/", 2, {}},
+      {{"PWK_DRIVE_D=/nowhere", "PWK_DRIVE_E=/nowhere/ann/"}, "/nowhere/ann/work", 4, {"work"}},
+      {{"PWK_DRIVE_D=/nowhere", "PWK_DRIVE_E=/nowhere/ann"}, "/nowhere/annex", 3, {"annex"}},
+      {{"PWK_DRIVE_F=/srv", "PWK_DRIVE_E=/opt"}, "/nowhere", 4, {}},
+      {{"PWK_DRIVE_E=data"}, "/nowhere", 4, {}},  // that is /nowhere/data
+      {{"PWK_DRIVE_C=/", "PWK_DRIVE_D=/x"}, "/a\\b/c", 2, {}},
+      {{"PWK_DRIVE_e=/x", "PWK_DRIVE_=/y"}, "/x", 2, {"x"}},
+      // Set but empty: a mapping to nothing, which still keeps C: from the host's root.
+      {{"PWK_DRIVE_G="}, "/x", 6, {}},
+      {{"PWK_DRIVE_G=", "PWK_DRIVE_H=/x"}, "/x/y", 7, {"y"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> env = c.env;
+    std::vector<char*> pointers;
+    for (std::string& text : env) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    HostDrives drives;
+    drives.load(pointers.data(), c.cwd);
+    EXPECT_EQ(drives.current_drive(), c.drive) << c.cwd;
+    EXPECT_EQ(drives.current_dir(c.drive), c.dir) << c.cwd;
+  }
+}
+
+TEST(HostDrives, VariablesThatNameNoDriveAreIgnoredAndKept) {
+  std::vector<std::string> env{"PWK_DRIVE_e=/x", "PWK_DRIVE_=/y", "PWK_DRIVE_DD=/z",
+                               "PWK_DRIVE_D=/w", "PWK_DRIVES=/v", "PWK_DRIVE_\x1b=/u",
+                               "PWK=EXE",        "PWK_DRIVE_Z=",  "XPWK_DRIVE_c=/t"};
+  std::vector<char*> pointers;
+  for (std::string& text : env) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  HostDrives drives;
+  drives.load(pointers.data(), "/");
+  EXPECT_EQ(drives.ignored(), (std::vector<std::string>{"PWK_DRIVE_e", "PWK_DRIVE_", "PWK_DRIVE_DD",
+                                                        "PWK_DRIVE_\x1b"}));
+  EXPECT_EQ(drives.mapping(3), "/w");
+  EXPECT_EQ(drives.mapping(2), "") << "a drive is mapped, so C: is not the host's root";
+}
+
+TEST(HostDrives, MappingsAreMadeAbsoluteAndNormal) {
+  struct Case {
+    const char* variable;
+    const char* mapping;
+  } cases[] = {
+      {"PWK_DRIVE_D=data", "/work/data"},
+      {"PWK_DRIVE_D=./data/.", "/work/data"},
+      {"PWK_DRIVE_D=../x//y/", "/x/y"},
+      {"PWK_DRIVE_D=/a/./b/../c/", "/a/c"},
+      {"PWK_DRIVE_D=/", "/"},
+      {"PWK_DRIVE_D=.", "/work"},
+  };
+  for (const Case& c : cases) {
+    std::string variable = c.variable;
+    char* envp[] = {variable.data(), nullptr};
+    HostDrives drives;
+    drives.load(envp, "/work");
+    EXPECT_EQ(drives.mapping(3), c.mapping) << c.variable;
+  }
+}
+
+TEST(HostDrives, AFaultNamesTheVariableToSetOrTheFolderAndWhy) {
+  char pattern[] = "/tmp/pwk-drives-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern, file = folder + "/file";
+  std::ofstream(file) << "x";
+  struct Case {
+    std::vector<std::string> env;
+    char letter;
+    std::string fault;
+  } cases[] = {
+      {{},
+       'd',
+       "Set PWK_DRIVE_D to the folder that drive D: stands for, and PWK_DRIVE_C=/ to keep C: as "
+       "/."},
+      {{}, 'C', ""},
+      {{"PWK_DRIVE_K=" + folder}, 'Q', "Set PWK_DRIVE_Q to the folder that drive Q: stands for."},
+      {{"PWK_DRIVE_K=" + folder}, 'k', ""},
+      {{"PWK_DRIVE_Q="},
+       'Q',
+       "PWK_DRIVE_Q is empty: set it to the folder that drive Q: stands for."},
+      {{"PWK_DRIVE_Q=" + folder + "/gone"},
+       'Q',
+       "The folder " + folder + "/gone that drive Q: stands for is missing."},
+      {{"PWK_DRIVE_Q=" + file},
+       'q',
+       "The folder " + file + " that drive Q: stands for cannot be opened: Not a directory."},
+      {{}, ':', "A drive is named by a letter from A to Z."},
+      {{}, '@', "A drive is named by a letter from A to Z."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    std::vector<std::string> env = c.env;
+    std::vector<char*> pointers;
+    for (std::string& text : env) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    HostDrives drives;
+    drives.load(pointers.data(), "/");
+    EXPECT_EQ(drives.fault(c.letter), c.fault);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(DosError, HostErrorsMapToExtendedErrors) {
+  struct Case {
+    int host;
+    uint16_t dos;
+  } cases[] = {{ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4},
+               {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EBUSY, 32}, {ETXTBSY, 32},
+               {EAGAIN, 33}, {EIO, 30},    {EINVAL, 31},      {ENXIO, 31}, {EXDEV, 3}};
+  for (const Case& c : cases) EXPECT_EQ(dos_error(c.host), c.dos) << c.host;
+}
+
+}  // namespace
+}  // namespace pwk
