@@ -12,7 +12,7 @@
 #include "platform/console/terminal/terminal_console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host/host_dos.h"
-#include "platform/dos/host/standard_streams.h"
+#include "platform/dos/standard_streams.h"
 #include "ui/result_list.h"
 
 extern char** environ;

@@ -5,7 +5,7 @@
 #include "app/plain_output.h"
 #include "base/run_state.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/host/standard_streams.h"
+#include "platform/dos/standard_streams.h"
 #include "ui/dialog_catalogue.h"
 #include "ui/dialog_text.h"
 

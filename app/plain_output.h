@@ -8,7 +8,7 @@
 
 #include "base/search_sink.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/host/standard_streams.h"
+#include "platform/dos/standard_streams.h"
 
 namespace pwk {
 

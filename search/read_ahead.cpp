@@ -11,7 +11,7 @@
 
 #include "base/run_state.h"
 #include "platform/dos/dos_path.h"
-#include "platform/dos/host/thread_start.h"
+#include "platform/dos/thread_start.h"
 
 namespace pwk {
 namespace {

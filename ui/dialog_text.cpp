@@ -4,7 +4,7 @@
 #include <map>
 
 #include "base/run_state.h"
-#include "platform/dos/host/standard_streams.h"
+#include "platform/dos/standard_streams.h"
 
 namespace pwk {
 namespace {

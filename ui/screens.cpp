@@ -7,7 +7,7 @@
 #include "base/run_state.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/host/standard_streams.h"
+#include "platform/dos/standard_streams.h"
 #include "platform/shared/cp437.h"
 #include "ui/box.h"
 #include "ui/dialog_catalogue.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/console/console_backend.h"
-#include "platform/dos/dos.h"
+#include "platform/shared/program_end.h"
 
 namespace pwk {
 namespace {

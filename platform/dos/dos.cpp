@@ -107,9 +107,6 @@ int reading_thread_room() {
 void start_reading_thread() {
   dos_services->start_reading_thread();
 }
-void end_program(int code) {
-  throw ProgramEnd{code};
-}
 
 uint16_t get_extended_error() {
   return dos_services->get_extended_error();

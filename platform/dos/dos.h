@@ -10,12 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pwk {
+#include "platform/shared/program_end.h"  // end_program, shared with the console
 
-// Thrown by end_program and caught where the program was started (main, or a test's run).
-struct ProgramEnd {
-  int code;
-};
+namespace pwk {
 
 // Attribute bits of a directory entry.
 constexpr uint8_t kReadOnly = 0x01;
@@ -205,7 +202,6 @@ std::string param_text(int n);
 int available_processors();
 int reading_thread_room();
 void start_reading_thread();
-[[noreturn]] void end_program(int code);
 
 uint16_t get_extended_error();
 

@@ -21,7 +21,7 @@
 #include "platform/dos/host/host_directory_search.h"
 #include "platform/dos/host/host_drives.h"
 #include "platform/dos/host/host_files.h"
-#include "platform/dos/host/thread_start.h"
+#include "platform/dos/thread_start.h"
 
 namespace pwk {
 namespace {

@@ -1,5 +1,5 @@
 // Starting threads with every signal held back and small stacks.
-#include "platform/dos/host/thread_start.h"
+#include "platform/dos/thread_start.h"
 
 #include <pthread.h>
 #include <signal.h>

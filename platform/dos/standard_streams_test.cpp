@@ -1,7 +1,7 @@
 // Plain output to a pipe: a line reaches a waiting reader soon though nothing follows it, and a
 // reader that has gone ends the program quietly, in a child process of its own and in the
 // program itself.
-#include "platform/dos/host/standard_streams.h"
+#include "platform/dos/standard_streams.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

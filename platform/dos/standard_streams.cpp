@@ -1,5 +1,5 @@
 // Large-block writes to standard output, plain writes to standard error.
-#include "platform/dos/host/standard_streams.h"
+#include "platform/dos/standard_streams.h"
 
 #include <fcntl.h>
 #include <unistd.h>
