@@ -6,7 +6,9 @@
 # app, which installs them, knows the host implementations. Every include of the program's own
 # sources (tests aside) stays within what its folder may see, every folder has its rule, and the
 # build's view of a layer really refuses the others: a source of search that includes ui does
-# not compile. Prints the folders' include graph.
+# not compile. Below app no two sources include each other, however far round: a header and its
+# source are one unit, and the units' includes run one way too. Prints the folders' include
+# graph.
 # Usage: layers_test.sh SOURCE_DIR BUILD_DIR CXX
 set -euo pipefail
 source_dir="$1"
@@ -39,6 +41,8 @@ may_see() {  # may_see FOLDER INCLUDED_FOLDER
 
 status=0
 declare -A edges=()
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 for layer in base platform search ui app; do
   while IFS= read -r folder; do
     folder="${folder#"$source_dir"/}"
@@ -58,13 +62,19 @@ for layer in base platform search ui app; do
           status=1
         fi
         [ "$target" != "$folder" ] && edges["$folder"]+=" $target"
+        unit="${file#"$source_dir"/}"
+        [ "$layer" != app ] && echo "${unit%.*} ${included%.*}" >>"$work/units"
       done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
     done
   done < <(find "$source_dir/$layer" -type d | sort)
 done
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+if ! tsort "$work/units" >/dev/null 2>"$work/circle"; then
+  echo "FAIL: sources include each other in a circle:" >&2
+  sed -n 's/^tsort: /  /p' "$work/circle" >&2
+  status=1
+fi
+
 probe() {  # probe LAYER HEADER: whether a source of LAYER that includes HEADER compiles
   printf '#include "%s"\n' "$2" >"$work/probe.cpp"
   "$cxx" -std=c++20 -fsyntax-only -I"$build_dir/layers/$1" "$work/probe.cpp" 2>/dev/null

@@ -5,27 +5,11 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/console/screen_image.h"
+
 namespace pwk {
 
 class ConsoleBackend;
-
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
-
-struct Cell {
-  uint8_t glyph = ' ';       // code page 437 byte
-  uint8_t attribute = 0x07;  // bits 0-3 foreground, 4-6 background, 7 blink
-  friend bool operator==(const Cell&, const Cell&) = default;
-};
-
-// What the backend shows: every cell, the cursor (absolute, 1-based) and its scan lines.
-struct ScreenImage {
-  Cell cells[kScreenRows][kScreenColumns];
-  uint8_t cursor_column = 1;
-  uint8_t cursor_row = 1;
-  uint16_t cursor_lines = 0x0607;  // start line in the high byte; bit 5 of it hides the cursor
-  bool cursor_visible() const { return (cursor_lines & 0x2000) == 0; }
-};
 
 // Installs `backend` (not owned) and resets the console: blank screen in LightGray on Black,
 // the whole screen as window, cursor at (1,1).

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <optional>
 
-#include "platform/console/console.h"
+#include "platform/console/screen_image.h"
 
 namespace pwk {
 

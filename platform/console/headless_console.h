@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/console/console.h"  // the console its users run over it
 #include "platform/console/console_backend.h"
 
 namespace pwk {

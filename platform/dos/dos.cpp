@@ -1,8 +1,6 @@
 // The forwarding calls to the installed DOS services.
 #include "platform/dos/dos.h"
 
-#include "platform/dos/dos_path.h"
-
 namespace pwk {
 namespace {
 DosServices* dos_services = nullptr;

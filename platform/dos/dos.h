@@ -14,6 +14,20 @@
 
 namespace pwk {
 
+// DOS extended error codes.
+constexpr uint16_t kErrorFileNotFound = 2;
+constexpr uint16_t kErrorPathNotFound = 3;
+constexpr uint16_t kErrorTooManyOpenFiles = 4;
+constexpr uint16_t kErrorAccessDenied = 5;
+constexpr uint16_t kErrorInvalidHandle = 6;
+constexpr uint16_t kErrorInsufficientMemory = 8;
+constexpr uint16_t kErrorNoMoreFiles = 18;
+constexpr uint16_t kErrorNotReady = 21;
+constexpr uint16_t kErrorReadFault = 30;
+constexpr uint16_t kErrorGeneralFailure = 31;
+constexpr uint16_t kErrorSharingViolation = 32;
+constexpr uint16_t kErrorLockViolation = 33;
+
 // Attribute bits of a directory entry.
 constexpr uint8_t kReadOnly = 0x01;
 constexpr uint8_t kHidden = 0x02;

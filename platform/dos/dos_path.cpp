@@ -1,15 +1,15 @@
 // DOS path parsing, the search pattern, the attribute-mask rule and the command tail.
 #include "platform/dos/dos_path.h"
 
+#include <algorithm>
+
 #include "base/letters.h"
 #include "platform/dos/dos.h"
 
 namespace pwk {
 namespace {
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
+constexpr std::string_view kDosSeparators = "\\/";
 
 bool fits_from(std::string_view name, std::string_view pattern) {
   while (!pattern.empty()) {
@@ -40,23 +40,33 @@ bool parse_dos_path(std::string_view path, int current_drive,
     path.remove_prefix(2);
   }
   if (out.drive < 0 || out.drive >= 26 || (!path.empty() && path[0] == ':')) return false;
-  if (!path.empty() && is_separator(path[0])) {
+  if (!path.empty() && kDosSeparators.find(path[0]) != std::string_view::npos) {
     out.names.clear();
   } else {
     out.names = current_dirs[out.drive];
   }
-  while (!path.empty()) {
-    std::size_t end = 0;
-    while (end < path.size() && !is_separator(path[end])) ++end;
-    std::string_view name = path.substr(0, end);
-    path.remove_prefix(end == path.size() ? end : end + 1);
-    if (name.empty() || name == ".") continue;
+  std::string_view name;
+  while (take_path_name(path, name, kDosSeparators)) {
+    if (name == ".") continue;
     if (name == "..") {
       if (!out.names.empty()) out.names.pop_back();
       continue;
     }
     out.names.emplace_back(name);
   }
+  return true;
+}
+
+bool take_path_name(std::string_view& rest, std::string_view& name, std::string_view separators) {
+  const std::size_t start = rest.find_first_not_of(separators);
+  if (start == std::string_view::npos) {
+    rest = {};
+    return false;
+  }
+  rest.remove_prefix(start);
+  const std::size_t end = std::min(rest.find_first_of(separators), rest.size());
+  name = rest.substr(0, end);
+  rest.remove_prefix(end);
   return true;
 }
 

@@ -1,6 +1,6 @@
-// What every DosServices implementation shares: DOS error codes, paths taken apart against
-// the drives' current directories, the search pattern, the attribute-mask rule and the
-// parameters of the command tail.
+// What every DosServices implementation shares: paths taken apart against the drives' current
+// directories, the search pattern, the attribute-mask rule and the parameters of the command
+// tail.
 #pragma once
 
 #include <array>
@@ -9,21 +9,9 @@
 #include <string_view>
 #include <vector>
 
-namespace pwk {
+#include "platform/dos/dos.h"
 
-// DOS extended error codes.
-constexpr uint16_t kErrorFileNotFound = 2;
-constexpr uint16_t kErrorPathNotFound = 3;
-constexpr uint16_t kErrorTooManyOpenFiles = 4;
-constexpr uint16_t kErrorAccessDenied = 5;
-constexpr uint16_t kErrorInvalidHandle = 6;
-constexpr uint16_t kErrorInsufficientMemory = 8;
-constexpr uint16_t kErrorNoMoreFiles = 18;
-constexpr uint16_t kErrorNotReady = 21;
-constexpr uint16_t kErrorReadFault = 30;
-constexpr uint16_t kErrorGeneralFailure = 31;
-constexpr uint16_t kErrorSharingViolation = 32;
-constexpr uint16_t kErrorLockViolation = 33;
+namespace pwk {
 
 // A drive's current directory, or any directory: its names from the root down.
 using DirNames = std::vector<std::string>;
@@ -40,6 +28,11 @@ struct DosPath {
 // ":" is not one letter.
 bool parse_dos_path(std::string_view path, int current_drive,
                     const std::array<DirNames, 26>& current_dirs, DosPath& out);
+
+// Takes the next name off the front of `rest`, a path whose names the bytes of `separators`
+// part, into `name`: false when no name is left. Empty names (separators side by side, or one
+// at an end) are passed over; "." and ".." are names like any other.
+bool take_path_name(std::string_view& rest, std::string_view& name, std::string_view separators);
 
 // A search path split into its directory part and its last component, the pattern.
 struct SearchPath {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/dos_path.h"
+
 namespace pwk {
 namespace {
 
@@ -36,10 +38,9 @@ int open_at(int dir_fd, const char* name, int flags) {
 // or a component of it is "..".
 bool may_climb(std::string_view path) {
   if (path.starts_with('/')) return true;
-  for (std::size_t at = 0; at <= path.size();) {
-    const std::size_t end = std::min(path.find('/', at), path.size());
-    if (path.substr(at, end - at) == "..") return true;
-    at = end + 1;
+  std::string_view name;
+  while (take_path_name(path, name, "/")) {
+    if (name == "..") return true;
   }
   return false;
 }
@@ -61,11 +62,9 @@ int open_with_openat2(int dir_fd, const char* path, int flags, Links links) {
 // The names of a "/"-separated path, empty ones and "." left out.
 void push_names(std::string_view path, std::deque<std::string>& names, bool at_front) {
   std::vector<std::string> found;
-  while (!path.empty()) {
-    const std::size_t end = path.find('/');
-    std::string_view name = path.substr(0, end);
-    if (!name.empty() && name != ".") found.emplace_back(name);
-    path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+  std::string_view name;
+  while (take_path_name(path, name, "/")) {
+    if (name != ".") found.emplace_back(name);
   }
   if (at_front) {
     names.insert(names.begin(), found.begin(), found.end());

@@ -6,21 +6,18 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
-#include <utility>
 #include <vector>
 
 #include "base/letters.h"
-#include "platform/dos/host/host_directory_search.h"
 #include "platform/dos/host/host_drives.h"
-#include "platform/dos/host/host_files.h"
+#include "platform/dos/host/host_search.h"
+#include "platform/dos/host/host_session.h"
 #include "platform/dos/thread_start.h"
 
 namespace pwk {
@@ -115,13 +112,13 @@ class HostDos : public DosServices {
  public:
   HostDos(int argc, char** argv, char** envp)
       : budget_(descriptor_budget()),
-        context_(std::make_shared<HostContext>(budget_.held_directories)),
+        session_(std::make_shared<HostSession>()),
+        folders_(std::make_shared<FolderContext>(budget_.held_directories, session_)),
+        drives_(folders_),
         envp_(envp) {
     drives_.load(envp, working_directory());
-    std::ifstream table("/proc/self/mounts");
-    context_->mounts.load(
-        std::string(std::istreambuf_iterator<char>(table), std::istreambuf_iterator<char>()));
-    context_->user = geteuid();
+    folders_->mounts.load("/proc/self/mounts");
+    folders_->user = geteuid();
     std::string command_tail;
     for (int i = 1; i < argc; ++i) {
       if (i > 1) command_tail += ' ';
@@ -130,9 +127,7 @@ class HostDos : public DosServices {
     parameters_ = split_parameters(command_tail);
   }
 
-  ~HostDos() override {
-    for (const HostContext::OpenFile& file : context_->files) close(file.fd);
-  }
+  ~HostDos() override { session_->close_files(); }
 
   // --- Drives and directories.
   std::string get_current_dir() override {
@@ -155,25 +150,21 @@ class HostDos : public DosServices {
     DosPath parsed;
     if (!drives_.parse(path, parsed)) return fail(kErrorPathNotFound) == 0;
     if (!drives_.ready(parsed.drive)) return fail(kErrorNotReady) == 0;
-    std::string host_names;
-    uint16_t error = 0;
-    const int fd = drives_.open_dir(parsed, host_names, error);
-    if (fd < 0) return fail(error) == 0;
-    close(fd);
+    if (const uint16_t error = drives_.volume(parsed.drive).find_directory(parsed.names)) {
+      return fail(error) == 0;
+    }
     drives_.set_current_dir(parsed.drive, std::move(parsed.names));
     return true;
   }
 
   int64_t disk_free(uint8_t drive) override {
-    struct statvfs figures;
-    if (!disk_figures(drive, figures)) return -1;
-    return static_cast<int64_t>(figures.f_bavail) * static_cast<int64_t>(figures.f_frsize);
+    Volume* volume = ready_volume(drive);
+    return volume ? volume->disk_free() : -1;
   }
 
   int64_t disk_size(uint8_t drive) override {
-    struct statvfs figures;
-    if (!disk_figures(drive, figures)) return -1;
-    return static_cast<int64_t>(figures.f_blocks) * static_cast<int64_t>(figures.f_frsize);
+    Volume* volume = ready_volume(drive);
+    return volume ? volume->disk_size() : -1;
   }
 
   std::string drive_fault(char letter) override { return drives_.fault(letter); }
@@ -186,43 +177,29 @@ class HostDos : public DosServices {
     DosPath parsed;
     if (!drives_.parse(split.dir, parsed)) return fail(kErrorPathNotFound);
     if (!drives_.ready(parsed.drive)) return fail(kErrorNotReady);
-    std::string host_names;
-    uint16_t error = 0;
-    const int fd = drives_.open_dir(parsed, host_names, error);
-    if (fd < 0) return fail(error);
-    auto dir = std::make_shared<HostDir>(drives_.root(parsed.drive), std::move(host_names),
-                                         Links::kFollowedBeneath, fd);
-    anchor_search_start(*dir);
-    return start_host_search(context_, std::move(dir), !parsed.names.empty(), split.pattern,
-                             attributes, entry);
+    const uint16_t status =
+        drives_.volume(parsed.drive).find_first(parsed.names, split.pattern, attributes, entry);
+    return status == 0 ? 0 : fail(status);
   }
 
   // --- Files.
   uint32_t read_block(int handle, uint8_t* destination, uint32_t count) override {
-    HostContext::OpenFile* file = open_file(handle);
+    VolumeFile* file = session_->file(handle);
     if (!file) {
-      context_->fail_file(kErrorInvalidHandle);
+      session_->fail_file(kErrorInvalidHandle);
       return 0;
     }
     uint16_t error = 0;
-    const uint32_t done =
-        read_full_block(handle, destination, count, file->size, file->position, error);
-    if (error != 0) context_->fail_file(error);
+    const uint32_t done = file->read_block(destination, count, error);
+    if (error != 0) session_->fail_file(error);
     return done;
   }
 
   void close_file(int handle) override {
-    std::vector<HostContext::OpenFile>& files = context_->files;
-    HostContext::OpenFile* file = open_file(handle);
-    if (!file) {
-      context_->fail_file(kErrorInvalidHandle);
-      return;
-    }
-    files.erase(files.begin() + (file - files.data()));
-    if (close(handle) != 0) context_->fail_file(dos_error(errno));
+    if (const uint16_t error = session_->close_file(handle)) session_->fail_file(error);
   }
 
-  uint16_t file_status() override { return std::exchange(context_->file_status, 0); }
+  uint16_t file_status() override { return session_->take_file_status(); }
 
   // --- The process.
   int available_processors() override {
@@ -256,26 +233,21 @@ class HostDos : public DosServices {
     return n >= 1 && n <= param_count() ? parameters_[static_cast<std::size_t>(n - 1)] : "";
   }
 
-  uint16_t get_extended_error() override { return context_->last_error; }
+  uint16_t get_extended_error() override { return session_->last_error(); }
 
  private:
-  bool disk_figures(uint8_t drive, struct statvfs& figures) {
+  // The volume of `drive` (0 the current one, 1 A:) when it can be read; null otherwise.
+  Volume* ready_volume(uint8_t drive) {
     const int index = drive == 0 ? drives_.current_drive() : drive - 1;
-    if (index < 0 || index >= 26 || !drives_.ready(index)) return false;
-    return fstatvfs(drives_.root(index)->fd, &figures) == 0;
+    if (index < 0 || index >= 26 || !drives_.ready(index)) return nullptr;
+    return &drives_.volume(index);
   }
 
-  uint16_t fail(uint16_t error) { return context_->fail(error); }
-
-  HostContext::OpenFile* open_file(int handle) {
-    for (HostContext::OpenFile& file : context_->files) {
-      if (file.fd == handle) return &file;
-    }
-    return nullptr;
-  }
+  uint16_t fail(uint16_t error) { return session_->fail(error); }
 
   DescriptorBudget budget_;
-  std::shared_ptr<HostContext> context_;
+  std::shared_ptr<HostSession> session_;
+  std::shared_ptr<FolderContext> folders_;
   HostDrives drives_;
   char** envp_;
   std::vector<std::string> parameters_;

@@ -1,21 +1,12 @@
-// The drive mapping, typed directories found beneath a drive's root, and the host-to-DOS error
-// table.
+// The drive mapping, the start drive and directory, and the faults of drives not mapped.
 #include "platform/dos/host/host_drives.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <vector>
 
 #include "base/letters.h"
-#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/host/folder_volume.h"
 
 namespace pwk {
 namespace {
@@ -41,69 +32,12 @@ std::string real_path(const std::string& path) {
 // written in a DOS path.
 DirNames names_of(std::string_view rest) {
   DirNames names;
-  while (!rest.empty()) {
-    std::size_t end = rest.find('/');
-    std::string_view name = rest.substr(0, end);
+  std::string_view name;
+  while (take_path_name(rest, name, "/")) {
     if (name.find('\\') != std::string_view::npos) return {};
-    if (!name.empty()) names.emplace_back(name);
-    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+    names.emplace_back(name);
   }
   return names;
-}
-
-std::string joined(std::string_view path, std::string_view name) {
-  std::string text(path);
-  if (!text.empty()) text += '/';
-  text += name;
-  return text;
-}
-
-// A typed directory that is not there, or leads out of the drive, is a path not found.
-uint16_t typed_dir_error(int host_errno) {
-  switch (host_errno) {
-    case ENOENT:
-    case ENOTDIR:
-    case ELOOP:
-    case EXDEV:
-    case ENAMETOOLONG:
-      return kErrorPathNotFound;
-    default:
-      return dos_error(host_errno);
-  }
-}
-
-bool is_dir_beneath(int root_fd, const std::string& path) {
-  const int fd = open_beneath(root_fd, path.c_str(), O_PATH | O_DIRECTORY, Links::kFollowedBeneath);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
-}
-
-// Replaces `name` by the first name in byte order in the directory `parent` (below the root)
-// that is the same regardless of case and is a directory; false when there is none.
-bool find_dir_regardless_of_case(int root_fd, const std::string& parent, std::string& name) {
-  const int fd =
-      open_beneath(root_fd, parent.c_str(), O_RDONLY | O_DIRECTORY, Links::kFollowedBeneath);
-  if (fd < 0) return false;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return false;
-  }
-  std::vector<std::string> candidates;
-  while (const dirent* entry = readdir(dir)) {
-    std::string_view found = entry->d_name;
-    if (found != name && same_name_ignoring_case(found, name)) candidates.emplace_back(found);
-  }
-  closedir(dir);
-  std::sort(candidates.begin(), candidates.end());
-  for (std::string& candidate : candidates) {
-    if (is_dir_beneath(root_fd, joined(parent, candidate))) {
-      name = std::move(candidate);
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -124,6 +58,10 @@ void HostDrives::load(char** envp, std::string_view cwd) {
     any_named_ = true;
   }
   if (!any_named_) roots_[2] = "/";
+  for (int drive = 0; drive < 26; ++drive) {
+    if (!roots_[drive].empty())
+      volumes_[drive] = std::make_unique<FolderVolume>(roots_[drive], folders_);
+  }
   // Without a mapped directory that holds the working directory, the lowest letter with a
   // directory, else the lowest letter named at all, is current at its root.
   current_drive_ = -1;
@@ -152,19 +90,8 @@ bool HostDrives::parse(std::string_view path, DosPath& out) const {
   return parse_dos_path(path, current_drive_, current_dirs_, out) && !roots_[out.drive].empty();
 }
 
-std::shared_ptr<HostDir> HostDrives::root(int drive) {
-  if (roots_[drive].empty()) return nullptr;
-  if (!opened_roots_[drive]) {
-    const int fd = open(roots_[drive].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) root_errors_[drive] = errno;
-    opened_roots_[drive] = std::make_shared<HostDir>(roots_[drive], fd);
-  }
-  return opened_roots_[drive];
-}
-
 bool HostDrives::ready(int drive) {
-  std::shared_ptr<HostDir> dir = root(drive);
-  return dir && dir->fd >= 0;
+  return volumes_[drive] && volumes_[drive]->ready();
 }
 
 std::string HostDrives::fault(char letter) {
@@ -179,78 +106,7 @@ std::string HostDrives::fault(char letter) {
     const std::string keep_c = any_named_ ? "" : ", and PWK_DRIVE_C=/ to keep C: as /";
     return "Set " + variable + " to the folder" + stands_for + keep_c + ".";
   }
-  const std::string folder = "The folder " + roots_[drive] + stands_for;
-  if (ready(drive)) {
-    // Open once, it may still fail to open again, as for want of descriptors.
-    const int fd = open(roots_[drive].c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-      close(fd);
-      return "";
-    }
-    return folder + " cannot be opened: " + std::strerror(errno) + ".";
-  }
-  if (root_errors_[drive] == ENOENT) return folder + " is missing.";
-  return folder + " cannot be opened: " + std::strerror(root_errors_[drive]) + ".";
-}
-
-int HostDrives::open_dir(DosPath& path, std::string& host_names, uint16_t& error) {
-  std::shared_ptr<HostDir> drive_root = root(path.drive);
-  if (!drive_root || drive_root->fd < 0) {
-    error = drive_root ? kErrorNotReady : kErrorPathNotFound;
-    return -1;
-  }
-  const int root_fd = drive_root->fd;
-  host_names.clear();
-  for (std::string& name : path.names) {
-    std::string exact = joined(host_names, name);
-    const int fd =
-        open_beneath(root_fd, exact.c_str(), O_PATH | O_DIRECTORY, Links::kFollowedBeneath);
-    if (fd >= 0) {
-      close(fd);
-      host_names = std::move(exact);
-      continue;
-    }
-    if (errno != ENOENT && errno != ENOTDIR) {
-      error = typed_dir_error(errno);
-      return -1;
-    }
-    if (!find_dir_regardless_of_case(root_fd, host_names, name)) {
-      error = kErrorPathNotFound;
-      return -1;
-    }
-    host_names = joined(host_names, name);
-  }
-  const int fd =
-      open_beneath(root_fd, host_names.c_str(), O_RDONLY | O_DIRECTORY, Links::kFollowedBeneath);
-  if (fd < 0) error = typed_dir_error(errno);
-  return fd;
-}
-
-uint16_t dos_error(int host_errno) {
-  switch (host_errno) {
-    case ENOENT:
-      return kErrorFileNotFound;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-    case EXDEV:
-      return kErrorPathNotFound;
-    case EMFILE:
-    case ENFILE:
-      return kErrorTooManyOpenFiles;
-    case EACCES:
-    case EPERM:
-      return kErrorAccessDenied;
-    case EBUSY:
-    case ETXTBSY:
-      return kErrorSharingViolation;
-    case EAGAIN:
-      return kErrorLockViolation;
-    case EIO:
-      return kErrorReadFault;
-    default:
-      return kErrorGeneralFailure;
-  }
+  return volumes_[drive]->fault(raised);
 }
 
 }  // namespace pwk

@@ -1,16 +1,21 @@
-// The drive mapping and start drive, and the host-to-DOS error table.
+// The drive mapping and start drive, and the faults of drives.
 #include "platform/dos/host/host_drives.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace pwk {
 namespace {
+
+// What the folders mapped are searched with.
+std::shared_ptr<FolderContext> folders() {
+  return std::make_shared<FolderContext>(8, std::make_shared<HostSession>());
+}
 
 TEST(HostDrives, StartDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
   struct Case {
@@ -36,7 +41,7 @@ TEST(HostDrives, StartDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {
     std::vector<char*> pointers;
     for (std::string& text : env) pointers.push_back(text.data());
     pointers.push_back(nullptr);
-    HostDrives drives;
+    HostDrives drives(folders());
     drives.load(pointers.data(), c.cwd);
     EXPECT_EQ(drives.current_drive(), c.drive) << c.cwd;
     EXPECT_EQ(drives.current_dir(c.drive), c.dir) << c.cwd;
@@ -50,7 +55,7 @@ TEST(HostDrives, VariablesThatNameNoDriveAreIgnoredAndKept) {
   std::vector<char*> pointers;
   for (std::string& text : env) pointers.push_back(text.data());
   pointers.push_back(nullptr);
-  HostDrives drives;
+  HostDrives drives(folders());
   drives.load(pointers.data(), "/");
   EXPECT_EQ(drives.ignored(), (std::vector<std::string>{"PWK_DRIVE_e", "PWK_DRIVE_", "PWK_DRIVE_DD",
                                                         "PWK_DRIVE_\x1b"}));
@@ -73,7 +78,7 @@ TEST(HostDrives, MappingsAreMadeAbsoluteAndNormal) {
   for (const Case& c : cases) {
     std::string variable = c.variable;
     char* envp[] = {variable.data(), nullptr};
-    HostDrives drives;
+    HostDrives drives(folders());
     drives.load(envp, "/work");
     EXPECT_EQ(drives.mapping(3), c.mapping) << c.variable;
   }
@@ -114,21 +119,11 @@ TEST(HostDrives, AFaultNamesTheVariableToSetOrTheFolderAndWhy) {
     std::vector<char*> pointers;
     for (std::string& text : env) pointers.push_back(text.data());
     pointers.push_back(nullptr);
-    HostDrives drives;
+    HostDrives drives(folders());
     drives.load(pointers.data(), "/");
     EXPECT_EQ(drives.fault(c.letter), c.fault);
   }
   std::filesystem::remove_all(folder);
-}
-
-TEST(DosError, HostErrorsMapToExtendedErrors) {
-  struct Case {
-    int host;
-    uint16_t dos;
-  } cases[] = {{ENOENT, 2},  {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {ELOOP, 3},  {EMFILE, 4},
-               {ENFILE, 4},  {EACCES, 5},  {EPERM, 5},        {EBUSY, 32}, {ETXTBSY, 32},
-               {EAGAIN, 33}, {EIO, 30},    {EINVAL, 31},      {ENXIO, 31}, {EXDEV, 3}};
-  for (const Case& c : cases) EXPECT_EQ(dos_error(c.host), c.dos) << c.host;
 }
 
 }  // namespace

@@ -2,14 +2,13 @@
 #include "platform/dos/host/host_files.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host/beneath_open.h"
-#include "platform/dos/host/host_drives.h"
+#include "platform/dos/host/host_errors.h"
 
 namespace pwk {
 namespace {
@@ -18,29 +17,27 @@ constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
 
 }  // namespace
 
-int open_regular_file(int dir_fd, const char* path, bool may_keep_atime, uint16_t gone,
-                      uint16_t& error, int64_t& size) {
+int status_at(int dir_fd, const char* name, struct stat& status) {
+  int result;
+  do result = fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT);
+  while (result != 0 && errno == EINTR);
+  return result == 0 ? 0 : errno;
+}
+
+bool may_keep_atime(uid_t owner, uid_t user) {
+  return owner == user || user == 0;
+}
+
+int open_regular_file(int dir_fd, const char* path, bool keep_atime, uint16_t& error,
+                      int64_t& size) {
   // Only the owner may leave the access time as it is (or a process that acts for every
   // owner); for anyone else such an open is refused, so it is not tried.
   int fd = -1;
-  if (may_keep_atime) fd = open_beneath(dir_fd, path, kReadFlags | O_NOATIME, Links::kRefused);
-  if (!may_keep_atime || (fd < 0 && errno == EPERM))
+  if (keep_atime) fd = open_beneath(dir_fd, path, kReadFlags | O_NOATIME, Links::kRefused);
+  if (!keep_atime || (fd < 0 && errno == EPERM))
     fd = open_beneath(dir_fd, path, kReadFlags, Links::kRefused);
   if (fd < 0) {
-    switch (errno) {
-      case ENOENT:
-        error = gone;
-        break;
-      case ELOOP:  // a link: a system entry, never opened
-        error = kErrorAccessDenied;
-        break;
-      case ENOTDIR:
-      case EXDEV:
-        error = kErrorPathNotFound;
-        break;
-      default:
-        error = dos_error(errno);
-    }
+    error = dos_error(errno, Sought::kFileToRead);
     return -1;
   }
   struct stat status;
@@ -69,6 +66,16 @@ uint32_t read_full_block(int fd, uint8_t* destination, uint32_t count, int64_t s
     if (done < count && size > 0 && position >= size) break;
   }
   return done;
+}
+
+HostFile::~HostFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+uint16_t HostFile::close() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd >= 0 && ::close(fd) != 0 ? dos_error(errno) : 0;
 }
 
 }  // namespace pwk

@@ -1,52 +1,23 @@
-// The directory search over host directories: each directory listed once in byte order, DOS
-// attributes taken from the listing, the status fetched only for the bits that need it, and its
-// entries handed on beneath it (a directory searched, a file opened) without following a link.
-// A directory is opened by its path beneath its drive's root, and is left as soon as it is found
-// somewhere else: nothing of a folder moved out of the drive is listed or read. However deep the
-// search goes, only a bounded number of directories hold a descriptor.
+// The directories of a host search: each below its drive's root, opened at its path beneath the
+// root and left when it is found elsewhere, and the cache that keeps a bounded number of them
+// holding a descriptor, however deep the search goes.
 #pragma once
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/host/beneath_open.h"
 
 namespace pwk {
 
-// Where kernel pseudo file systems (proc, sysfs and the like) are mounted: each mount point as
-// the directory that holds it and its name there. Read once.
-class PseudoMounts {
- public:
-  // From the text of a mount table such as /proc/self/mounts, with the device of every mount
-  // point that can be reached.
-  void load(std::string_view mount_table);
-  // The mount points the table names, as host paths.
-  const std::vector<std::string>& paths() const { return paths_; }
-  // Whether some mount point, in whatever directory, has the name `name`.
-  bool has_name(std::string_view name) const;
-  // Whether `name` in the directory of device `device` and inode `inode` is a mount point.
-  bool is_mount_point(dev_t device, ino_t inode, std::string_view name) const;
-  // Whether `device` is one that such a file system is mounted as: everything on it is one of
-  // its files, wherever the search started.
-  bool is_pseudo_device(dev_t device) const;
-
- private:
-  struct Place {
-    dev_t device;
-    ino_t inode;
-    std::string name;
-  };
-  std::vector<std::string> paths_;
-  std::vector<Place> places_;
-  std::vector<dev_t> devices_;
-};
+// How a directory of the search is opened: for its listing, never through a link.
+constexpr int kDirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
 
 class OpenDirectories;
 
@@ -156,45 +127,5 @@ class OpenDirectories {
 // directories below it when its own path from the root passes through a link; else they are
 // opened beneath the root, and the start itself is looked for there as they are.
 void anchor_search_start(HostDir& start);
-
-// What the searches and files of one DOS implementation share.
-struct HostContext {
-  explicit HostContext(std::size_t open_dir_limit) : open_dirs(open_dir_limit) {}
-  OpenDirectories open_dirs;
-  PseudoMounts mounts;
-  // A file opened for reading and not closed yet: its size when it was opened, and how far it
-  // has been read.
-  struct OpenFile {
-    int fd;
-    int64_t size;
-    int64_t position = 0;
-  };
-  std::vector<OpenFile> files;
-  uid_t user = 0;            // the effective user
-  uint64_t queued_dirs = 0;  // the directories whose files were queued for reading threads
-  uint16_t last_error = 0;
-  uint16_t file_status = 0;
-  std::vector<std::string_view> path_names;  // reused by every host path built
-  std::string anchored_path;                 // reused by every directory opened at its place
-  // What one read of a directory's entries delivers.
-  alignas(dirent64) char listing_buffer[32768];
-
-  uint16_t fail(uint16_t error) {
-    last_error = error;
-    return error;
-  }
-  int fail_file(uint16_t error) {
-    file_status = fail(error);
-    return -1;
-  }
-};
-
-// Lists `dir` (which must hold its descriptor) and delivers its first entry that fits
-// `pattern` and `mask` into `entry`: 0, or 18 when there is none. "." and ".." come first when
-// `with_dots`. Names holding a backslash cannot be written in a DOS path and are left out. A
-// host error while listing gives its DOS code.
-uint16_t start_host_search(const std::shared_ptr<HostContext>& context,
-                           std::shared_ptr<HostDir> dir, bool with_dots, std::string_view pattern,
-                           uint8_t mask, FoundEntry& entry);
 
 }  // namespace pwk

@@ -1,0 +1,352 @@
+// The host search: one listing per directory, sorted, with the status of the entry at hand
+// fetched lazily, its directories entered and its files opened or queued beneath it.
+#include "platform/dos/host/host_search.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos/dos_path.h"
+#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/host/host_errors.h"
+#include "platform/dos/host/host_files.h"
+#include "platform/dos/host/host_path.h"
+#include "platform/dos/host/queued_file.h"
+#include "platform/shared/coarse_clock.h"
+
+namespace pwk {
+namespace {
+
+// The error of a file whose folder was lost: for want of descriptors, worth telling; else the
+// folder has left the drive, and the file is passed over as the folder is.
+uint16_t lost_folder_error(const HostDir& dir) {
+  return dir.lost_error != 0 ? dir.lost_error : kErrorAccessDenied;
+}
+
+class HostSearch : public DirectorySearch {
+ public:
+  HostSearch(std::shared_ptr<FolderContext> context, std::shared_ptr<HostDir> dir, uint8_t mask)
+      : context_(std::move(context)), dir_(std::move(dir)), mask_(mask) {}
+  ~HostSearch() override { finish(); }
+
+  // Lists the directory; a DOS error code when reading it failed, or "no more files" when the
+  // listing check stopped it between two reads. Where the keyword search asks, everything in a
+  // directory on a kernel pseudo file system is a system entry: that of a search that starts on
+  // one is looked at here; below it, the walk reaches another such file system only through its
+  // mount point, which is a system entry itself.
+  uint16_t read(bool with_dots, std::string_view pattern) {
+    if (with_dots) {
+      for (std::string_view dots : {".", ".."}) {
+        if (fits_pattern(dots, pattern)) add(dots, DT_DIR);
+      }
+    }
+    first_sorted_ = items_.size();
+    char* const buffer = context_->listing_buffer;
+    const bool every_name = pattern == "*.*";
+    for (bool first = true;; first = false) {
+      const ssize_t length = getdents64(dir_->fd, buffer, sizeof context_->listing_buffer);
+      if (length < 0 && errno == EINTR) continue;
+      if (length < 0) return dos_error(errno);
+      if (length == 0) break;
+      // Room at once for what the first read delivers, which is all of most directories: each
+      // record holds its name with a zero byte after it, and takes at least 24 bytes.
+      if (first) {
+        items_.reserve(items_.size() + static_cast<std::size_t>(length) / 24);
+        names_.reserve(names_.size() + static_cast<std::size_t>(length));
+      }
+      for (ssize_t at = 0; at < length;) {
+        const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
+        at += record->d_reclen;
+        // The name's length and whether it holds a backslash, in one pass.
+        const char* const text = record->d_name;
+        std::size_t size = 0;
+        bool backslash = false;
+        for (; text[size] != '\0'; ++size) backslash |= text[size] == '\\';
+        const std::string_view name(text, size);
+        if (backslash || name == "." || name == "..") continue;
+        if (every_name || fits_pattern(name, pattern)) add(name, record->d_type);
+      }
+      if (!listing_goes_on()) return kErrorNoMoreFiles;
+    }
+    std::sort(items_.begin() + static_cast<std::ptrdiff_t>(first_sorted_), items_.end(),
+              [this](const Item& a, const Item& b) {
+                if (a.order_key != b.order_key) return a.order_key < b.order_key;
+                return name_of(a) < name_of(b);
+              });
+    on_pseudo_file_system_ = !(mask_ & kSystem) && dir_->parent && dir_->parent->drive_root &&
+                             dir_->identify() && context_->mounts.is_pseudo_device(dir_->device);
+    return 0;
+  }
+
+  // A directory that gave its descriptor up goes on only while it is still itself, and one that
+  // has moved goes on no further.
+  uint16_t next(FoundEntry& entry) override {
+    if (!finished_ && dir_->fd < 0) context_->open_dirs.fd_of(*dir_);
+    if (!finished_ && dir_->in_place(coarse_now_ms())) {
+      while (++index_ < items_.size()) {
+        current_ = Current{};
+        if (mask_delivers(mask_, base_attribute())) {
+          entry.name.assign(name_of(items_[index_]));
+          return 0;
+        }
+      }
+    }
+    const uint16_t error = dir_->lost_error;
+    finish();
+    return error != 0 ? context_->session->fail(error) : kErrorNoMoreFiles;
+  }
+
+  uint8_t attribute(uint8_t bits) override {
+    Item* item = current();
+    if (!item) return 0;
+    uint8_t attribute = base_attribute();
+    if ((bits & kReadOnly) && item->type == DT_REG && fetch_status() &&
+        (current_.mode & 0222) == 0) {
+      attribute |= kReadOnly;
+    }
+    return attribute & bits;
+  }
+
+  int64_t size() override {
+    Item* item = current();
+    return item && item->type == DT_REG && fetch_status() ? current_.size : 0;
+  }
+
+  uint16_t status_error() override {
+    Item* item = current();
+    return item && item->type == DT_REG && !fetch_status() ? current_.status_error : 0;
+  }
+
+  uint16_t search_within(uint8_t attributes, FoundEntry& into) override {
+    Item* item = current();
+    if (!item || is_dots() || !(base_attribute() & kDirectory)) {
+      return context_->session->fail(kErrorPathNotFound);
+    }
+    auto child = std::make_shared<HostDir>(dir_, std::string(name_of(*item)), Links::kRefused, -1);
+    const int64_t now = coarse_now_ms();
+    if (child->anchored_length != HostDir::kUnanchored) {
+      // Opened at its place, it is where the walk found it when its listing is taken.
+      child->fd = child->open_anchored(kDirFlags, context_->anchored_path);
+    } else if (const int dir_fd = dir_->in_place(now) ? context_->open_dirs.fd_of(*dir_) : -1;
+               dir_fd >= 0) {
+      child->fd = open_beneath(dir_fd, c_name(*item), kDirFlags, Links::kRefused);
+    } else {
+      return context_->session->fail(lost_folder_error(*dir_));
+    }
+    if (child->fd < 0) return context_->session->fail(dos_error(errno, Sought::kDirectory));
+    child->placed_ms = now;
+    context_->open_dirs.opened(*child);
+    return start_host_search(context_, std::move(child), true, "*.*", attributes, into);
+  }
+
+  int open_for_reading(uint8_t) override {
+    HostSession& session = *context_->session;
+    Item* item = current();
+    if (!item) return session.fail_file(kErrorFileNotFound);
+    if (!dir_->in_place(coarse_now_ms())) return session.fail_file(lost_folder_error(*dir_));
+    if (!fetch_status()) return session.fail_file(current_.status_error);
+    // Only a regular file is opened: a link, a device or a FIFO never is, also when the entry
+    // became one since it was listed. What was opened is checked once more all the same.
+    if (!S_ISREG(current_.mode)) return session.fail_file(kErrorAccessDenied);
+    const int dir_fd = context_->open_dirs.fd_of(*dir_);
+    if (dir_fd < 0) return session.fail_file(lost_folder_error(*dir_));
+    uint16_t error = 0;
+    int64_t size = 0;
+    const int fd = open_regular_file(dir_fd, c_name(*item),
+                                     may_keep_atime(current_.owner, context_->user), error, size);
+    if (fd < 0) return session.fail_file(error);
+    return session.add_file(std::make_unique<HostFile>(fd, size));
+  }
+
+  // The file is reached by a reading thread beneath a copy of its anchor's descriptor, which
+  // lives as long as the queued files need it. What the files of this directory share is made
+  // once, with the first of them.
+  std::unique_ptr<QueuedFile> queue_for_reading(uint8_t) override {
+    Item* item = current();
+    if (!item || !queued_dir()) return nullptr;
+    return queue_host_file(queued_dir_, name_of(*item), context_->user);
+  }
+
+  void host_path(std::string& path) override {
+    const std::string_view name = current() ? name_of(*current()) : std::string_view();
+    if (dir_path_.empty()) {
+      std::string dir_path = host_path_of(*dir_, context_->path_names);
+      // The directory's own path is kept while it is short: kept at every depth, the paths would
+      // take room that grows with the square of the depth.
+      if (dir_path.size() > kKeptPathLength) {
+        path = std::move(dir_path);
+        append_name(path, name);
+        return;
+      }
+      dir_path_ = std::move(dir_path);
+    }
+    path.assign(dir_path_);
+    append_name(path, name);
+  }
+
+ private:
+  // One name of the listing. A folder of a million files holds a million of these: what only the
+  // entry at hand needs is kept in `current_` instead.
+  struct Item {
+    uint64_t order_key;  // the name's first 8 bytes, big-endian: most names sort by it alone
+    uint32_t offset;
+    uint8_t length;  // the host's names have at most 255 bytes
+    uint8_t type;    // DT_ of the listing, filled from the status when the listing has none
+  };
+  static_assert(sizeof(Item) == 16);
+
+  // What is known of the entry at hand.
+  struct Current {
+    bool has_attribute = false;
+    uint8_t attribute = 0;  // directory, hidden, system, archive
+    bool stated = false;
+    uint16_t status_error = 0;  // why its status could not be fetched
+    mode_t mode = 0;
+    uid_t owner = 0;
+    int64_t size = 0;
+  };
+
+  static constexpr std::size_t kKeptPathLength = 1024;
+  // Longer paths are read by the main flow, through the directory's own descriptor.
+  static constexpr std::size_t kLongestQueuedPath = 3072;
+
+  // What the files queued from this directory share; null when its path below its anchor is too
+  // long, or the anchor has no descriptor to copy.
+  const std::shared_ptr<const QueuedDir>& queued_dir() {
+    if (queued_dir_ || no_queued_dir_) return queued_dir_;
+    no_queued_dir_ = true;
+    if (dir_->anchored_length > kLongestQueuedPath) return queued_dir_;
+    auto dir = std::make_shared<QueuedDir>();
+    HostDir& anchor = dir_->anchor_of(&dir->relative);
+    if (!anchor.reading_copy()) return queued_dir_;
+    dir->base = anchor.reading_base;
+    dir->host_path = host_path_of(*dir_, context_->path_names);
+    dir->serial = ++context_->queued_dirs;
+    queued_dir_ = std::move(dir);
+    no_queued_dir_ = false;
+    return queued_dir_;
+  }
+
+  Item* current() { return index_ < items_.size() ? &items_[index_] : nullptr; }
+  // "." and ".." stand before the sorted names.
+  bool is_dots() const { return index_ < first_sorted_; }
+
+  void add(std::string_view name, uint8_t type) {
+    uint64_t order_key = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+      order_key = order_key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
+    }
+    items_.push_back(
+        {order_key, static_cast<uint32_t>(names_.size()), static_cast<uint8_t>(name.size()), type});
+    names_.append(name);
+    names_ += '\0';
+  }
+
+  std::string_view name_of(const Item& item) const {
+    return std::string_view(names_).substr(item.offset, item.length);
+  }
+  const char* c_name(const Item& item) const { return names_.c_str() + item.offset; }
+
+  // Fetches the status of the entry at hand (links not followed) once; false, with the DOS
+  // error in current_.status_error, when it cannot be had. Only the name's status: a file is
+  // opened by the keyword scan alone, after every other test passed.
+  bool fetch_status() {
+    if (current_.stated) return true;
+    if (current_.status_error != 0) return false;
+    Item& item = items_[index_];
+    const int dir_fd = context_->open_dirs.fd_of(*dir_);
+    struct stat status;
+    const int failure = dir_fd < 0 ? 0 : status_at(dir_fd, c_name(item), status);
+    if (dir_fd < 0 || failure != 0) {
+      current_.status_error = dir_fd < 0 ? lost_folder_error(*dir_) : dos_error(failure);
+      return false;
+    }
+    current_.stated = true;
+    current_.mode = status.st_mode;
+    current_.owner = status.st_uid;
+    current_.size = status.st_size;
+    if (item.type == DT_UNKNOWN) item.type = IFTODT(status.st_mode);
+    return true;
+  }
+
+  // Whether the directory `name` is where a pseudo file system is mounted. The directory's own
+  // identity is fetched only for a name that some mount point has.
+  bool is_mount_point(std::string_view name) {
+    if (!context_->mounts.has_name(name)) return false;
+    if (!dir_->identified && (context_->open_dirs.fd_of(*dir_) < 0 || !dir_->identify())) {
+      return false;
+    }
+    return context_->mounts.is_mount_point(dir_->device, dir_->inode, name);
+  }
+
+  // The attribute of the entry at hand that the listing gives.
+  uint8_t base_attribute() {
+    if (current_.has_attribute) return current_.attribute;
+    const Item& item = items_[index_];
+    const bool dots = is_dots();
+    if (item.type == DT_UNKNOWN && !dots) fetch_status();
+    std::string_view name = name_of(item);
+    uint8_t attribute = 0;
+    if (item.type == DT_DIR) {
+      attribute = kDirectory;
+      if (!dots && (on_pseudo_file_system_ || is_mount_point(name))) attribute |= kSystem;
+    } else if (item.type == DT_REG && !on_pseudo_file_system_) {
+      attribute = kArchive;
+    } else {
+      attribute = kSystem;
+    }
+    if (!dots && name.starts_with('.')) attribute |= kHidden;
+    current_.attribute = attribute;
+    current_.has_attribute = true;
+    return attribute;
+  }
+
+  // The listing is let go and the directory gives its descriptor up; a directory above that
+  // gave its own up takes it again through "..", which is cheaper than by its path.
+  void finish() {
+    if (finished_) return;
+    finished_ = true;
+    std::string().swap(names_);
+    std::vector<Item>().swap(items_);
+    index_ = 0;
+    current_ = Current{};
+    HostDir* parent = dir_->parent.get();
+    if (dir_->fd >= 0 && parent && parent->fd < 0 && !parent->lost) {
+      context_->open_dirs.reopen_from_child(*parent, dir_->fd);
+    }
+    dir_->close_descriptor();
+  }
+
+  // The context outlives the directories, which give their descriptors up through it.
+  std::shared_ptr<FolderContext> context_;
+  std::shared_ptr<HostDir> dir_;
+  uint8_t mask_;
+  std::string names_;  // every name of the directory, each closed by a zero byte
+  std::vector<Item> items_;
+  std::size_t first_sorted_ = 0;
+  bool on_pseudo_file_system_ = false;
+  std::string dir_path_;  // the directory's host path, once asked, when it is short
+  std::shared_ptr<const QueuedDir> queued_dir_;
+  bool no_queued_dir_ = false;
+  std::size_t index_ = static_cast<std::size_t>(-1);
+  Current current_;
+  bool finished_ = false;
+};
+
+}  // namespace
+
+uint16_t start_host_search(const std::shared_ptr<FolderContext>& context,
+                           std::shared_ptr<HostDir> dir, bool with_dots, std::string_view pattern,
+                           uint8_t mask, FoundEntry& entry) {
+  auto search = std::make_unique<HostSearch>(context, std::move(dir), mask);
+  uint16_t status = search->read(with_dots, pattern);
+  if (status == 0) status = search->next(entry);
+  if (status != 0) return context->session->fail(status);
+  entry.search = std::move(search);
+  return 0;
+}
+
+}  // namespace pwk
