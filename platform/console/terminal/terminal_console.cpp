@@ -168,6 +168,8 @@ class TerminalConsole : public ConsoleBackend {
   uint16_t equipment_list() override { return palette_has_colours() ? 0x0020 : 0x0030; }
 
  private:
+  // Every cell goes to curses, whose doupdate sends the terminal only the cells that differ
+  // from what it shows.
   void draw() {
     int rows = getmaxy(stdscr), columns = getmaxx(stdscr);
     if (too_small(columns, rows)) {
@@ -176,11 +178,7 @@ class TerminalConsole : public ConsoleBackend {
     }
     const int first = rows_left_out(rows);
     for (int y = first; y < kScreenRows; ++y)
-      for (int x = 0; x < kScreenColumns; ++x)
-        if (!shown_valid_ || wanted_.cells[y][x] != shown_.cells[y][x])
-          draw_cell(y - first, x, wanted_.cells[y][x]);
-    shown_ = wanted_;
-    shown_valid_ = true;
+      for (int x = 0; x < kScreenColumns; ++x) draw_cell(y - first, x, wanted_.cells[y][x]);
     terminal.size_notice_shown = false;
     // A cursor on a row left out stands on the terminal's first row.
     terminal.cursor_row = std::max(wanted_.cursor_row - 1 - first, 0);
@@ -206,7 +204,6 @@ class TerminalConsole : public ConsoleBackend {
     set_cursor_visible(false);
     wnoutrefresh(stdscr);
     doupdate();
-    shown_valid_ = false;
     terminal.size_notice_shown = true;
   }
 
@@ -230,7 +227,6 @@ class TerminalConsole : public ConsoleBackend {
     mvcur(-1, -1, 0, 0);
     std::fflush(stdout);  // curses sends that move through standard output
     clearok(curscr, TRUE);
-    shown_valid_ = false;
     draw();
   }
 
@@ -256,8 +252,6 @@ class TerminalConsole : public ConsoleBackend {
   }
 
   ScreenImage wanted_;
-  ScreenImage shown_;
-  bool shown_valid_ = false;
   std::optional<bool> cursor_visible_;  // unknown until the first picture sets it
   std::deque<uint8_t> codes_;
   bool input_ended_ = false;
