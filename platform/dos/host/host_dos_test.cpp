@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, BeneathTheRoot, ::testing::Values(false, t
                          });
 
 // A typed path may pass through links that stay within the drive; a link that leads out of it,
-// or one whose target is absolute, makes the path not found.
+// or one whose target is absolute, makes the path not found. The absolute targets are also
+// there inside the drive as relative paths, so that one taken as relative would be found.
 TEST_P(BeneathTheRoot, TypedPathsPassOnlyThroughLinksThatStayInside) {
   fs::create_directories(root / "real" / "inner");
   write(root / "real" / "inner" / "file.txt", "inside");
@@ -128,6 +129,8 @@ TEST_P(BeneathTheRoot, TypedPathsPassOnlyThroughLinksThatStayInside) {
   fs::create_directory_symlink("real/../../outside", root / "out_by_dots");
   fs::create_directory_symlink(outside, root / "absolute_out");
   fs::create_directory_symlink(root / "real", root / "absolute_in");
+  fs::create_directories(root / outside.relative_path());
+  fs::create_directories(root / (root / "real").relative_path());
   fs::create_directory_symlink("loop_b", root / "loop_a");
   fs::create_directory_symlink("loop_a", root / "loop_b");
   struct Case {
