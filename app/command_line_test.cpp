@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/program_testing.h"
-#include "base/run_state.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_console.h"
 #include "platform/dos/fake_dos.h"

@@ -7,13 +7,11 @@
 #include "app/options.h"
 #include "app/plain_output.h"
 #include "app/program.h"
-#include "base/run_state.h"
 #include "platform/console/console.h"
 #include "platform/console/terminal/terminal_console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/host/host_dos.h"
 #include "platform/dos/standard_streams.h"
-#include "ui/result_list.h"
 
 extern char** environ;
 
@@ -26,10 +24,8 @@ int run_on_terminal(pwk::DosServices& dos) {
     pwk::write_error_line(problem);
     return 1;
   }
-  pwk::ScreenSink sink;
   pwk::install_console(console.get());
   pwk::install_dos(&dos);
-  pwk::run_state.sink = &sink;
   try {
     pwk::program_main();
   } catch (const pwk::ProgramEnd& end) {

@@ -3,7 +3,6 @@
 #include "app/options.h"
 
 #include "app/plain_output.h"
-#include "base/run_state.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/standard_streams.h"
 #include "ui/dialog_catalogue.h"
@@ -60,10 +59,10 @@ InformationRequest information_request() {
     if (only == "--help" || only == "-h") return InformationRequest::kUsage;
     if (only == "--version" || only == "-V") return InformationRequest::kVersion;
   }
-  read_options();
+  const Parameters parameters = read_options();
   const bool options_ended =
-      run_state.options_taken > 0 && ends_options(param_text(run_state.options_taken));
-  if (!options_ended && parameter_count() > 0 && is_unknown_option(parameter_text(1)))
+      parameters.options_taken > 0 && ends_options(param_text(parameters.options_taken));
+  if (!options_ended && parameters.count() > 0 && is_unknown_option(parameters.text(1)))
     return InformationRequest::kUnknownOption;
   return InformationRequest::kNone;
 }
@@ -77,33 +76,33 @@ int answer_information_request(InformationRequest request) {
       write_standard_output(kVersion);
       break;
     case InformationRequest::kUnknownOption:
-      write_error_line("pwk: unknown option " + parameter_text(1) +
+      write_error_line("pwk: unknown option " + read_options().text(1) +
                        " (a file pattern beginning with - is written \\-NAME)");
       return 2;
     case InformationRequest::kNone:
       break;
   }
-  return finish_plain_output(0);
+  return PlainOutput().finish(0);
 }
 
-void read_options() {
-  run_state.options_taken = 0;
-  run_state.nul_after_path = false;
-  while (run_state.options_taken < param_count()) {
-    const std::string option = param_text(run_state.options_taken + 1);
-    if (!ends_options(option) && !asks_for_nul(option)) return;
-    ++run_state.options_taken;
-    if (ends_options(option)) return;
-    run_state.nul_after_path = true;
+Parameters read_options() {
+  Parameters parameters;
+  while (parameters.options_taken < param_count()) {
+    const std::string option = param_text(parameters.options_taken + 1);
+    if (!ends_options(option) && !asks_for_nul(option)) break;
+    ++parameters.options_taken;
+    if (ends_options(option)) break;
+    parameters.nul_after_path = true;
   }
+  return parameters;
 }
 
-int parameter_count() {
-  return param_count() - run_state.options_taken;
+int Parameters::count() const {
+  return param_count() - options_taken;
 }
 
-std::string parameter_text(int n) {
-  return n >= 1 ? param_text(n + run_state.options_taken) : "";
+std::string Parameters::text(int n) const {
+  return n >= 1 ? param_text(n + options_taken) : "";
 }
 
 }  // namespace pwk

@@ -9,6 +9,15 @@ namespace pwk {
 // What a command line asks for in place of a search.
 enum class InformationRequest { kNone, kUsage, kVersion, kUnknownOption };
 
+// The parameters of the command line: the host's options first, then the DOS parameters.
+struct Parameters {
+  int options_taken = 0;        // leading parameters that were the host's options
+  bool nul_after_path = false;  // plain output ends each path with NUL, not a newline
+  // The DOS parameters: those after the options.
+  int count() const;
+  std::string text(int n) const;  // 1-based
+};
+
 // The usage text for "--help" or "-h", the version for "--version" or "-V", when that is the
 // only parameter; the refusal of a leading parameter that begins with "--" and is no option of
 // pwk; else none.
@@ -17,10 +26,7 @@ InformationRequest information_request();
 // error; gives the exit status.
 int answer_information_request(InformationRequest request);
 
-// Takes the leading options, "-0" or "--print0" and a closing "--", into run_state.
-void read_options();
-// The DOS parameters: those after the options.
-int parameter_count();
-std::string parameter_text(int n);  // 1-based
+// Takes the leading options, "-0" or "--print0" and a closing "--".
+Parameters read_options();
 
 }  // namespace pwk

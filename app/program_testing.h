@@ -1,5 +1,5 @@
 // Runs the whole program inside a test: on a headless console and a given DOS implementation,
-// with the screen's search sink, until it ends; gives the exit code.
+// until it ends; gives the exit code.
 #pragma once
 
 #include "platform/console/headless_console.h"

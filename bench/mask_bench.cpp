@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "base/run_state.h"
 #include "search/mask.h"
 
 // The replaced global new and delete below pair malloc with free, which GCC cannot see through.
@@ -46,8 +45,8 @@ const std::vector<std::string> kLongNames = {"Letterhead.doc",
 
 void run(benchmark::State& state, const char* mask, const std::vector<std::string>& names,
          bool extension) {
-  run_state = RunState{};
-  BoundedString<12> file_mask(mask);
+  FileMask file_mask;
+  file_mask.file_mask.assign(mask);
   compile_mask(file_mask);
   long before = allocations.load();
   for (auto _ : state) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "base/run_state.h"
 #include "search/candidate_scan.h"
 #include "search/keyword_scan_testing.h"
-#include "search/window_scan.h"
+#include "search/scan_buffer.h"
+#include "search/window_scan_testing.h"
 
 namespace pwk {
 namespace {
@@ -38,16 +38,18 @@ void fill_block(Text text, std::string_view keyword, uint8_t* block) {
   }
 }
 
-using Scan = bool (*)(const Keyword&, const uint8_t*, int32_t);
+using Scan = bool (*)(const KeywordTables&, const SkipTables&, const uint8_t*, int32_t);
 
 void scan_block(benchmark::State& state, Scan scan) {
   const auto text = static_cast<Text>(state.range(0));
   const char* keyword = kKeywords[state.range(1)];
-  const Keyword key = prepare_keyword(keyword);
-  fill_block(text, keyword, run_state.scan_buffer);
-  const int32_t last_window_start = static_cast<int32_t>(kBlockSize) - run_state.key_len;
+  const KeywordTables tables = keyword_tables_for(keyword);
+  const SkipTables skip = build_skip_tables(tables);
+  static ScanBuffer buffer;
+  fill_block(text, keyword, buffer.bytes);
+  const int32_t last_window_start = static_cast<int32_t>(kBlockSize) - tables.key_len;
   for (auto _ : state) {
-    bool found = scan(key, run_state.scan_buffer, last_window_start);
+    bool found = scan(tables, skip, buffer.bytes, last_window_start);
     benchmark::DoNotOptimize(found);
     if (found) state.SkipWithError("the block holds the keyword");
   }
@@ -60,7 +62,10 @@ void BM_WindowScan(benchmark::State& state) {
   scan_block(state, window_scan);
 }
 void BM_CandidateScan(benchmark::State& state) {
-  scan_block(state, candidate_scan);
+  scan_block(state, [](const KeywordTables& tables, const SkipTables&, const uint8_t* buffer,
+                       int32_t last_window_start) {
+    return candidate_scan(tables, buffer, last_window_start);
+  });
 }
 BENCHMARK(BM_WindowScan)->ArgsProduct({{0, 1}, {0, 1, 2}});
 BENCHMARK(BM_CandidateScan)->ArgsProduct({{0, 1}, {0, 1, 2}});

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/letters.h"
-#include "base/run_state.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/dos/fake_dos.h"
 #include "search/exclusions.h"
@@ -45,13 +44,12 @@ int exclusions_target(const uint8_t* data, std::size_t size) {
   FakeDos dos;
   dos.set_env("PWK", value);
   install_dos(&dos);
-  run_state.excluded_count = 0;
-  load_exclusions();
+  const ExclusionList list = load_exclusions();
   std::vector<std::string> expected = expected_entries(get_env("PWK"));
-  if (run_state.excluded_count != expected.size()) finding("entry count");
+  if (list.excluded_count != expected.size()) finding("entry count");
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    if (run_state.excluded_exts[i] != expected[i]) finding("entry text");
-    if (extension_allowed(BoundedString<4>(expected[i]))) finding("an entry is allowed");
+    if (list.excluded_exts[i] != expected[i]) finding("entry text");
+    if (extension_allowed(list, BoundedString<4>(expected[i]))) finding("an entry is allowed");
   }
   for (std::size_t start = 0; start <= asked.size();) {
     std::size_t end = std::min(asked.find('/', start), asked.size());
@@ -59,7 +57,7 @@ int exclusions_target(const uint8_t* data, std::size_t size) {
     start = end + 1;
     bool listed = false;
     for (const std::string& entry : expected) listed = listed || extension == entry;
-    if (extension_allowed(extension) == listed) finding("extension test");
+    if (extension_allowed(list, extension) == listed) finding("extension test");
   }
   install_dos(nullptr);
   return 0;

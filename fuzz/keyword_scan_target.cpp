@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "base/letters.h"
-#include "base/run_state.h"
 #include "fuzz/fuzz_targets.h"
 #include "search/candidate_scan.h"
-#include "search/keyword_scan.h"
+#include "search/keyword_tables.h"
+#include "search/scan_buffer.h"
 
 namespace pwk::fuzz {
 
@@ -21,13 +21,12 @@ int keyword_scan_target(const uint8_t* data, std::size_t size) {
   // The data as long as its windows need, so that a read beyond them shows under the sanitizer.
   const std::vector<uint8_t> buffer(data + 1 + key_len,
                                     data + std::min(size, 1 + key_len + kScanBufferSize));
-  const Keyword key(keyword);
-  build_keyword_tables(key);
+  const KeywordTables tables = build_keyword_tables(Keyword(keyword));
   const bool expected =
       upcase_copy(std::string(buffer.begin(), buffer.end())).find(keyword) != std::string::npos;
   const int32_t last = static_cast<int32_t>(buffer.size()) - static_cast<int32_t>(key_len);
   for (VectorPath path : vector_paths()) {
-    if (candidate_scan_on(path, key, buffer.data(), last) != expected)
+    if (candidate_scan_on(path, tables, buffer.data(), last) != expected)
       finding(expected ? "the scan missed the keyword"
                        : "the scan found a keyword that is not there");
   }

@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "base/letters.h"
-#include "base/run_state.h"
 #include "fuzz/fuzz_targets.h"
 #include "search/mask.h"
 
@@ -19,11 +18,12 @@ int mask_target(const uint8_t* data, std::size_t size) {
   if (typed == "*.*") return 0;  // never compiled: every name matches
   input.remove_prefix(mask_length);
 
-  BoundedString<12> mask(typed);
+  FileMask mask;
+  mask.file_mask.assign(typed);
   compile_mask(mask);
   const bool plain = typed.find_first_of(".*?") == std::string::npos;
-  if (run_state.substring_mode != plain) finding("substring mode differs from the mask's kind");
-  if (!plain && (run_state.name_pattern.size() > 8 || run_state.ext_pattern.size() > 3))
+  if (mask.substring_mode != plain) finding("substring mode differs from the mask's kind");
+  if (!plain && (mask.name_pattern.size() > 8 || mask.ext_pattern.size() > 3))
     finding("pattern length");
 
   for (std::size_t start = 0; start <= input.size();) {

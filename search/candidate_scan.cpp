@@ -9,8 +9,6 @@
 #endif
 
 #include "base/letters.h"
-#include "base/run_state.h"
-#include "search/window_scan.h"
 
 namespace pwk {
 namespace {
@@ -42,8 +40,8 @@ KeyProbe probe_at(const Keyword& keyword, int32_t at) {
 // The filter over the windows from `start` on, as many at a time as the vector holds, while a
 // whole vector of them is at or before the last window. True as soon as a candidate holds the
 // keyword; otherwise `start` is left at the first window not yet tried.
-bool filter_sse2(const Keyword& keyword, const uint8_t* buffer, int32_t last, const KeyProbe& one,
-                 const KeyProbe& two, int32_t& start) {
+bool filter_sse2(const KeywordTables& tables, const uint8_t* buffer, int32_t last,
+                 const KeyProbe& one, const KeyProbe& two, int32_t& start) {
   const __m128i fold_one = _mm_set1_epi8(one.fold), want_one = _mm_set1_epi8(one.want);
   const __m128i fold_two = _mm_set1_epi8(two.fold), want_two = _mm_set1_epi8(two.want);
   for (; start + 15 <= last; start += 16) {
@@ -53,7 +51,7 @@ bool filter_sse2(const Keyword& keyword, const uint8_t* buffer, int32_t last, co
         _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, fold_one), want_one),
                                         _mm_cmpeq_epi8(_mm_or_si128(b, fold_two), want_two))));
     for (; mask != 0; mask &= mask - 1) {
-      if (window_holds_keyword(keyword, buffer + start + __builtin_ctz(mask))) return true;
+      if (window_holds_keyword(tables, buffer + start + __builtin_ctz(mask))) return true;
     }
   }
   return false;
@@ -73,7 +71,7 @@ __attribute__((target("avx2"))) inline __m256i fits_avx2(const uint8_t* at,
 
 // Two vectors of window starts per round: one test of both masks for the common case of no
 // candidate at all.
-__attribute__((target("avx2"))) bool filter_avx2(const Keyword& keyword, const uint8_t* buffer,
+__attribute__((target("avx2"))) bool filter_avx2(const KeywordTables& tables, const uint8_t* buffer,
                                                  int32_t last, const KeyProbe& one,
                                                  const KeyProbe& two, int32_t& start) {
   const WideProbe wide_one{_mm256_set1_epi8(one.fold), _mm256_set1_epi8(one.want)};
@@ -88,12 +86,12 @@ __attribute__((target("avx2"))) bool filter_avx2(const Keyword& keyword, const u
   for (; from + 63 <= last; from += 64) {
     uint64_t mask = candidates(from) | static_cast<uint64_t>(candidates(from + 32)) << 32;
     for (; mask != 0; mask &= mask - 1) {
-      if (window_holds_keyword(keyword, buffer + from + __builtin_ctzll(mask))) return true;
+      if (window_holds_keyword(tables, buffer + from + __builtin_ctzll(mask))) return true;
     }
   }
   for (; from + 31 <= last; from += 32) {
     for (uint32_t mask = candidates(from); mask != 0; mask &= mask - 1) {
-      if (window_holds_keyword(keyword, buffer + from + __builtin_ctz(mask))) return true;
+      if (window_holds_keyword(tables, buffer + from + __builtin_ctz(mask))) return true;
     }
   }
   start = from;
@@ -103,10 +101,10 @@ __attribute__((target("avx2"))) bool filter_avx2(const Keyword& keyword, const u
 #endif
 
 // The windows from `start` on, one at a time.
-bool scan_window_by_window(const Keyword& keyword, const uint8_t* buffer, int32_t last,
+bool scan_window_by_window(const KeywordTables& tables, const uint8_t* buffer, int32_t last,
                            int32_t start) {
   for (; start <= last; ++start) {
-    if (window_holds_keyword(keyword, buffer + start)) return true;
+    if (window_holds_keyword(tables, buffer + start)) return true;
   }
   return false;
 }
@@ -120,8 +118,24 @@ const VectorPath widest_path = VectorPath::kNone;
 
 }  // namespace
 
+bool window_holds_keyword(const KeywordTables& tables, const uint8_t* window) {
+  // Whether byte b matches keyword position i (from 0): the letter in either case, any other
+  // byte only itself.
+  auto matches = [&tables](std::size_t i, uint8_t b) {
+    return b == static_cast<uint8_t>(tables.keyword[i]) ||
+           b == static_cast<uint8_t>(tables.key_lower[i]);
+  };
+  const std::size_t last = tables.key_len - 1;
+  if (!matches(0, window[0]) || !matches(last, window[last])) return false;
+  for (std::size_t i = 1; i <= last; ++i) {
+    if (!matches(i, window[i])) return false;
+  }
+  return true;
+}
+
 // The rarest position, then the rarest of the others; the earlier one on a tie.
-void choose_probes(const Keyword& keyword) {
+void choose_probes(KeywordTables& tables) {
+  const Keyword& keyword = tables.keyword;
   const auto key_len = static_cast<int32_t>(keyword.size());
   auto commonness_at = [&keyword](int32_t i) {
     return commonness(static_cast<uint8_t>(keyword[static_cast<std::size_t>(i)]));
@@ -134,8 +148,8 @@ void choose_probes(const Keyword& keyword) {
   for (int32_t i = second + 1; i < key_len; ++i) {
     if (i != rarest && commonness_at(i) < commonness_at(second)) second = i;
   }
-  run_state.probes[0] = probe_at(keyword, rarest);
-  run_state.probes[1] = probe_at(keyword, second);
+  tables.probes[0] = probe_at(keyword, rarest);
+  tables.probes[1] = probe_at(keyword, second);
 }
 
 std::vector<VectorPath> vector_paths() {
@@ -147,29 +161,29 @@ std::vector<VectorPath> vector_paths() {
   return paths;
 }
 
-bool candidate_scan(const Keyword& keyword, const uint8_t* buffer, int32_t last_window_start) {
-  return candidate_scan_on(widest_path, keyword, buffer, last_window_start);
+bool candidate_scan(const KeywordTables& tables, const uint8_t* buffer, int32_t last_window_start) {
+  return candidate_scan_on(widest_path, tables, buffer, last_window_start);
 }
 
-bool candidate_scan_on(VectorPath path, const Keyword& keyword, const uint8_t* buffer,
+bool candidate_scan_on(VectorPath path, const KeywordTables& tables, const uint8_t* buffer,
                        int32_t last_window_start) {
   // The vector loads end at or before the last window's last byte.
   int32_t start = 0;
 #if PWK_X86
-  const KeyProbe& one = run_state.probes[0];
-  const KeyProbe& two = run_state.probes[1];
+  const KeyProbe& one = tables.probes[0];
+  const KeyProbe& two = tables.probes[1];
   if (path == VectorPath::kAvx2 &&
-      filter_avx2(keyword, buffer, last_window_start, one, two, start)) {
+      filter_avx2(tables, buffer, last_window_start, one, two, start)) {
     return true;
   }
   if (path != VectorPath::kNone &&
-      filter_sse2(keyword, buffer, last_window_start, one, two, start)) {
+      filter_sse2(tables, buffer, last_window_start, one, two, start)) {
     return true;
   }
 #else
   (void)path;
 #endif
-  return scan_window_by_window(keyword, buffer, last_window_start, start);
+  return scan_window_by_window(tables, buffer, last_window_start, start);
 }
 
 }  // namespace pwk

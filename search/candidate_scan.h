@@ -1,29 +1,32 @@
-// The fast form of the window scan: the windows whose two rarest keyword bytes match are found
-// many at a time, and only those get the window scan's own full test. Its answer is the
-// window scan's for every buffer, on every vector path.
+// The scan of one buffer for the keyword: the windows whose two rarest keyword bytes match are
+// found many at a time, and only those get the full test. Its answer is that of the window scan
+// (the plain skip search the tests and benchmarks keep beside it) for every buffer, on every
+// vector path.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "base/bounded_string.h"
+#include "search/keyword_tables.h"
 
 namespace pwk {
 
 // How many window starts are tried at a time: one, 16 (SSE2) or 64 (AVX2).
 enum class VectorPath { kNone, kSse2, kAvx2 };
 
-// Chooses the two probes of the filter for `keyword` into run_state: its rarest position and
-// the rarest of the others.
-void choose_probes(const Keyword& keyword);
+// Chooses the two probes of the filter for the keyword of `tables`: its rarest position and the
+// rarest of the others.
+void choose_probes(KeywordTables& tables);
 // The paths this machine can run, the narrowest first.
 std::vector<VectorPath> vector_paths();
 // True when some window starting at 0 to last_window_start holds the keyword; false when
-// last_window_start is below 0. Uses the keyword tables and probes of run_state, on the widest
-// path the machine has.
-bool candidate_scan(const Keyword& keyword, const uint8_t* buffer, int32_t last_window_start);
+// last_window_start is below 0. On the widest path the machine has.
+bool candidate_scan(const KeywordTables& tables, const uint8_t* buffer, int32_t last_window_start);
 // The same on the given path, which the machine must have.
-bool candidate_scan_on(VectorPath path, const Keyword& keyword, const uint8_t* buffer,
+bool candidate_scan_on(VectorPath path, const KeywordTables& tables, const uint8_t* buffer,
                        int32_t last_window_start);
+// Whether the window (key_len bytes) holds the keyword: the quick test of its first and last
+// bytes, then the full test of positions 2 on. Indices count from 0.
+bool window_holds_keyword(const KeywordTables& tables, const uint8_t* window);
 
 }  // namespace pwk

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "base/run_state.h"
 #include "search/keyword_scan_testing.h"
-#include "search/window_scan.h"
+#include "search/scan_buffer.h"
+#include "search/window_scan_testing.h"
 
 namespace pwk {
 namespace {
@@ -48,14 +48,14 @@ TEST(CandidateScan, AnswersAsTheWindowScanOnRandomData) {
         data[at + i] = static_cast<uint8_t>(letter && below(2) ? key[i] + 32 : key[i]);
       }
     }
-    const Keyword bounded = prepare_keyword(key);
+    const KeywordTables bounded = keyword_tables_for(key);
     // Sometimes fewer windows than the data would allow, down to none at all.
     int32_t last = static_cast<int32_t>(size) - static_cast<int32_t>(key.size());
     if (below(4) == 0 && last > 0)
       last -= static_cast<int32_t>(below(static_cast<std::size_t>(last) + 1 + key.size()));
     std::vector<uint8_t> buffer(
         data.begin(), data.begin() + std::max<int32_t>(0, last + static_cast<int32_t>(key.size())));
-    const bool expected = window_scan(bounded, buffer.data(), last);
+    const bool expected = window_scan(bounded, build_skip_tables(bounded), buffer.data(), last);
     (expected ? found : missed) += 1;
     for (VectorPath path : vector_paths()) {
       ASSERT_EQ(candidate_scan_on(path, bounded, buffer.data(), last), expected)

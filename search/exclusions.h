@@ -2,13 +2,20 @@
 // search never opens.
 #pragma once
 
+#include <cstdint>
+
 #include "base/bounded_string.h"
 
 namespace pwk {
 
-// Reads the PWK variable into run_state's ExclusionList.
-void load_exclusions();
-// False when `extension` equals an entry of the list.
-bool extension_allowed(BoundedString<4> extension);
+struct ExclusionList {
+  BoundedString<4> excluded_exts[64];  // a dot and up to three characters, or empty
+  uint16_t excluded_count = 0;         // 0 to 12
+};
+
+// The list the PWK variable names.
+ExclusionList load_exclusions();
+// False when `extension` equals an entry of `list`.
+bool extension_allowed(const ExclusionList& list, BoundedString<4> extension);
 
 }  // namespace pwk

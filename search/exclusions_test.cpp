@@ -7,13 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "base/run_state.h"
-#include "base/search_sink_testing.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_console.h"
 #include "platform/dos/fake_dos.h"
 #include "search/mask.h"
 #include "search/walk.h"
+#include "ui/recording_sink_testing.h"
 
 namespace pwk {
 namespace {
@@ -21,9 +20,6 @@ namespace {
 class Exclusions : public ::testing::Test {
  protected:
   void SetUp() override {
-    run_state = RunState{};
-    run_state.sink = &sink_;
-    run_state.drive_spec.assign("C:");
     install_console(&console_);
     install_dos(&dos_);
   }
@@ -32,15 +28,18 @@ class Exclusions : public ::testing::Test {
   std::vector<std::string> load(std::optional<std::string> value) {
     dos_.clear_env();
     if (value) dos_.set_env("PWK", *value);
-    run_state.excluded_count = 99;  // a stale count must not survive the load
-    load_exclusions();
+    list_ = load_exclusions();
     std::vector<std::string> entries;
-    for (uint16_t i = 0; i < run_state.excluded_count; ++i) {
-      entries.emplace_back(run_state.excluded_exts[i].view());
+    for (uint16_t i = 0; i < list_.excluded_count; ++i) {
+      entries.emplace_back(list_.excluded_exts[i].view());
     }
     return entries;
   }
+  bool allowed(std::string_view extension) const {
+    return extension_allowed(list_, BoundedString<4>(extension));
+  }
 
+  ExclusionList list_;
   HeadlessConsole console_;
   FakeDos dos_;
   RecordingSink sink_;
@@ -85,11 +84,11 @@ TEST_F(Exclusions, ExtensionMustEqualAnEntryExactly) {
       {".txt", true}, {".TX", true},   {".CPP", true},
   };
   for (const auto& [extension, allowed] : cases) {
-    EXPECT_EQ(extension_allowed(BoundedString<4>(extension)), allowed) << extension;
+    EXPECT_EQ(this->allowed(extension), allowed) << extension;
   }
   load(std::nullopt);
-  EXPECT_TRUE(extension_allowed(BoundedString<4>("")));
-  EXPECT_TRUE(extension_allowed(BoundedString<4>(".TXT")));
+  EXPECT_TRUE(this->allowed(""));
+  EXPECT_TRUE(this->allowed(".TXT"));
 }
 
 // The extension a found name is tested by, short or long, in whatever case the host gives it.
@@ -116,7 +115,7 @@ TEST_F(Exclusions, FoundNamesAreExcludedByTheirExtension) {
   for (const Case& c : cases) {
     SCOPED_TRACE("PWK=" + c.pwk + " name " + c.name);
     load(c.pwk);
-    EXPECT_EQ(extension_allowed(name_extension(c.name)), c.allowed);
+    EXPECT_EQ(allowed(name_extension(c.name)), c.allowed);
   }
 }
 
@@ -129,8 +128,7 @@ TEST_F(Exclusions, KeepOnlyTheKeywordSearchAway) {
   }
   auto search = [&](std::string_view keyword) {
     sink_.lines.clear();
-    FileSpec file_spec("\\*.*");
-    run_search(file_spec, Keyword(keyword));
+    run_search({BoundedString<2>("C:"), FileSpec("\\*.*"), Keyword(keyword), list_}, sink_);
     return sink_.lines;
   };
   EXPECT_EQ(search(""), (std::vector<std::string>{"C:\\MEMO.DOC", "C:\\NOTES.TXT", "C:\\README",

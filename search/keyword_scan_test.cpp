@@ -4,16 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/run_state.h"
-#include "base/search_sink_testing.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_console.h"
 #include "platform/dos/fake_dos.h"
 #include "search/keyword_scan_testing.h"
+#include "ui/recording_sink_testing.h"
 
 namespace pwk {
 namespace {
@@ -39,9 +39,6 @@ std::string planted(std::size_t size, std::size_t at, std::string_view text) {
 class KeywordScanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run_state = RunState{};
-    run_state.sink = &sink;
-    run_state.file_open_mode = 0x40;
     install_console(&console);
     install_dos(&dos);
   }
@@ -57,11 +54,15 @@ class KeywordScanTest : public ::testing::Test {
   ScanResult scan_file(const std::string& name, std::string_view keyword) {
     FoundEntry entry;
     EXPECT_EQ(dos.find_first("C:\\DIR\\" + name, 0x32, entry), 0) << name;
-    return file_contains_keyword(entry, "\\DIR\\", prepare_keyword(keyword));
+    SearchPlan plan;
+    plan.drive_spec = BoundedString<2>("C:");
+    plan.keyword_tables = keyword_tables_for(keyword);
+    return file_contains_keyword(plan, entry, "\\DIR\\", *buffer, sink);
   }
   HeadlessConsole console;
   FakeDos dos;
   RecordingSink sink;
+  const std::unique_ptr<ScanBuffer> buffer = std::make_unique<ScanBuffer>();
 };
 
 TEST_F(KeywordScanTest, FindsTheKeywordInEveryLetterCaseAndNothingElseFolds) {
@@ -95,10 +96,7 @@ TEST_F(KeywordScanTest, FindsTheKeywordInEveryLetterCaseAndNothingElseFolds) {
     EXPECT_EQ(scan(c.keyword, c.contents, "F" + std::to_string(n++)), c.found);
   }
   EXPECT_TRUE(sink.unreadable.empty());
-  for (const auto& open : dos.opens()) {
-    EXPECT_EQ(open.path.substr(0, 7), "C:\\DIR\\");
-    EXPECT_EQ(open.mode, 0x40);
-  }
+  for (const auto& open : dos.opens()) EXPECT_EQ(open.path.substr(0, 7), "C:\\DIR\\");
 }
 
 // Every window that crosses from one block into the next starts among the carried bytes: after
@@ -227,7 +225,7 @@ TEST_F(KeywordScanTest, CtrlCBetweenBlocksEndsTheSearchWithTheFileClosed) {
   console.no_key_yet();  // nothing waiting at the second
   console.press(3);      // CTRL-C at the third
   console.press("y");    // left for the end screen
-  EXPECT_EQ(scan_file("BIG.DAT", "CASH"), ScanResult::kEndedByUser);
+  EXPECT_EQ(scan_file("BIG.DAT", "CASH"), ScanResult::kStopped);
   EXPECT_EQ(console.keys_left(), 1u);
   ASSERT_EQ(dos.opens().size(), 1u);
   EXPECT_EQ(dos.closes(), std::vector<int>{dos.opens()[0].handle});

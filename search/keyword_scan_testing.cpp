@@ -1,14 +1,10 @@
 // Test helper: the keyword set-up of a search.
 #include "search/keyword_scan_testing.h"
 
-#include "search/keyword_scan.h"
-
 namespace pwk {
 
-Keyword prepare_keyword(std::string_view keyword) {
-  Keyword key(keyword);
-  build_keyword_tables(key);
-  return key;
+KeywordTables keyword_tables_for(std::string_view keyword) {
+  return build_keyword_tables(Keyword(keyword));
 }
 
 }  // namespace pwk

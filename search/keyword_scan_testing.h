@@ -1,14 +1,13 @@
-// Test helper: prepares run_state for a keyword the way the search does before a walk.
+// Test helper: the keyword tables of a search for a keyword.
 #pragma once
 
 #include <string_view>
 
-#include "base/bounded_string.h"
+#include "search/keyword_tables.h"
 
 namespace pwk {
 
-// Builds the keyword tables for `keyword` (2 to 15 characters, letters already upper case)
-// and gives the keyword back.
-Keyword prepare_keyword(std::string_view keyword);
+// The tables for `keyword` (2 to 15 characters, letters already upper case).
+KeywordTables keyword_tables_for(std::string_view keyword);
 
 }  // namespace pwk

@@ -4,7 +4,6 @@
 #include <cstddef>
 
 #include "base/letters.h"
-#include "base/run_state.h"
 
 namespace pwk {
 namespace {
@@ -84,10 +83,11 @@ std::size_t first_of(const BoundedString<12>& text, char c) {
 
 }  // namespace
 
-void compile_mask(BoundedString<12>& file_mask) {
-  run_state.substring_mode = false;
+void compile_mask(FileMask& mask) {
+  BoundedString<12>& file_mask = mask.file_mask;
+  mask.substring_mode = false;
   if (file_mask.view().find_first_of(".*?") == kNone) {
-    run_state.substring_mode = true;
+    mask.substring_mode = true;
     return;
   }
   std::size_t star = first_of(file_mask, '*');
@@ -112,22 +112,19 @@ void compile_mask(BoundedString<12>& file_mask) {
     }
   }
   dot = first_of(file_mask, '.');
-  run_state.mask_len = static_cast<uint16_t>(file_mask.size());
-  run_state.mask_dot_pos = static_cast<uint16_t>(dot == kNone ? 0 : dot + 1);
   if (dot == kNone) {
-    run_state.name_pattern = file_mask.view();
-    run_state.ext_pattern.clear();
+    mask.name_pattern = file_mask.view();
+    mask.ext_pattern.clear();
   } else {
-    run_state.name_pattern = file_mask.view().substr(0, dot);
-    run_state.ext_pattern = file_mask.view().substr(dot + 1);
+    mask.name_pattern = file_mask.view().substr(0, dot);
+    mask.ext_pattern = file_mask.view().substr(dot + 1);
   }
 }
 
-bool name_matches(const BoundedString<12>& file_mask, std::string_view name) {
-  if (run_state.substring_mode) return holds_fragment(name, file_mask);
+bool name_matches(const FileMask& mask, std::string_view name) {
+  if (mask.substring_mode) return holds_fragment(name, mask.file_mask);
   NameParts parts = name_parts(name);
-  return part_matches(run_state.name_pattern, parts.name) &&
-         part_matches(run_state.ext_pattern, parts.ext);
+  return part_matches(mask.name_pattern, parts.name) && part_matches(mask.ext_pattern, parts.ext);
 }
 
 BoundedString<4> name_extension(std::string_view name) {

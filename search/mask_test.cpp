@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "base/run_state.h"
-
 namespace pwk {
 namespace {
+
+// The mask `text` as compile_mask leaves it.
+FileMask compiled(std::string_view text) {
+  FileMask mask;
+  mask.file_mask.assign(text);
+  compile_mask(mask);
+  return mask;
+}
 
 struct MaskCase {
   std::string mask;      // as compile_mask receives it
@@ -20,14 +26,12 @@ struct MaskCase {
 
 void check_mask(const MaskCase& c) {
   SCOPED_TRACE("mask \"" + c.mask + "\"");
-  run_state = RunState{};
-  BoundedString<12> file_mask(c.mask);
-  compile_mask(file_mask);
-  EXPECT_EQ(file_mask.view(), c.expanded);
-  EXPECT_EQ(run_state.substring_mode, c.substring);
+  const FileMask file_mask = compiled(c.mask);
+  EXPECT_EQ(file_mask.file_mask.view(), c.expanded);
+  EXPECT_EQ(file_mask.substring_mode, c.substring);
   if (!c.substring) {
-    EXPECT_EQ(run_state.name_pattern.view(), c.name_pattern);
-    EXPECT_EQ(run_state.ext_pattern.view(), c.ext_pattern);
+    EXPECT_EQ(file_mask.name_pattern.view(), c.name_pattern);
+    EXPECT_EQ(file_mask.ext_pattern.view(), c.ext_pattern);
   }
   for (const std::string& name : c.accepts) EXPECT_TRUE(name_matches(file_mask, name)) << name;
   for (const std::string& name : c.rejects) EXPECT_FALSE(name_matches(file_mask, name)) << name;
@@ -178,14 +182,10 @@ TEST(Mask, LongAndMixedCaseNamesMatchThroughTheirKeys) {
     std::vector<std::string> accepting = c.accepts;
     accepting.push_back(c.key.find('.') == std::string::npos ? c.key + "." : c.key);
     for (const std::string& mask : accepting) {
-      BoundedString<12> file_mask(mask);
-      compile_mask(file_mask);
-      EXPECT_TRUE(name_matches(file_mask, c.name)) << mask;
+      EXPECT_TRUE(name_matches(compiled(mask), c.name)) << mask;
     }
     for (const std::string& mask : c.rejects) {
-      BoundedString<12> file_mask(mask);
-      compile_mask(file_mask);
-      EXPECT_FALSE(name_matches(file_mask, c.name)) << mask;
+      EXPECT_FALSE(name_matches(compiled(mask), c.name)) << mask;
     }
   }
 }

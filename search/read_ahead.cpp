@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string_view>
 
-#include "base/run_state.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/thread_start.h"
 
@@ -33,11 +32,6 @@ inline void relax() {
   std::this_thread::yield();
 #endif
 }
-
-// One block's buffer of a reading thread, where the kernel copies fastest.
-struct alignas(kPage) ThreadBuffer {
-  uint8_t bytes[kScanBufferSize];
-};
 
 }  // namespace
 
@@ -76,16 +70,16 @@ struct ReadAhead::Shared {
     std::atomic<bool> done = false;
   };
 
-  Shared(std::size_t window, const Keyword& keyword, int looks)
-      : keyword(keyword), looks_before_sleeping(looks), slots(window) {}
+  Shared(std::size_t window, const KeywordTables& tables, int looks)
+      : tables(tables), looks_before_sleeping(looks), slots(window) {}
 
-  void read_files(ThreadBuffer* buffer);
+  void read_files(ScanBuffer* buffer);
   void wake_readers(bool all);
   // A file to read, or none once the search is over; waits while there is none yet.
   Slot* next_file();
-  BlockScan scan(QueuedFile& file, uint8_t* buffer);
+  BlockScan scan(QueuedFile& file, ScanBuffer& buffer);
 
-  const Keyword keyword;
+  const KeywordTables tables;
   const int looks_before_sleeping;
   std::vector<Slot> slots;
   alignas(64) std::atomic<uint64_t> published = 0;
@@ -102,14 +96,16 @@ struct ReadAhead::Shared {
   std::size_t started = 0;                  // threads ready to read, under `mutex`
   std::size_t ended = 0;                    // threads gone, under `mutex`
   // One for each thread, made before it starts, and held as long as it runs.
-  std::vector<std::unique_ptr<ThreadBuffer>> buffers;
+  std::vector<std::unique_ptr<ScanBuffer>> buffers;
 };
 
 // Looking again costs a processor; it is worth it only while every thread and the walk have one.
-ReadAhead::ReadAhead(int threads, std::size_t window, const Keyword& keyword)
+ReadAhead::ReadAhead(int threads, std::size_t window, const KeywordTables& tables,
+                     ScanBuffer& walk_buffer)
     : thread_count_(threads),
+      walk_buffer_(walk_buffer),
       shared_(std::make_shared<Shared>(
-          window, keyword, threads < available_processors() ? kLooksBeforeSleeping : 0)) {}
+          window, tables, threads < available_processors() ? kLooksBeforeSleeping : 0)) {}
 
 ReadAhead::~ReadAhead() {
   Shared& shared = *shared_;
@@ -157,8 +153,7 @@ void ReadAhead::push(std::unique_ptr<QueuedFile> file, std::shared_ptr<const std
         threads_.reserve(static_cast<std::size_t>(thread_count_));
         shared_->buffers.reserve(static_cast<std::size_t>(thread_count_));
         for (int i = 0; i < thread_count_; ++i) {
-          ThreadBuffer* buffer =
-              shared_->buffers.emplace_back(std::make_unique<ThreadBuffer>()).get();
+          ScanBuffer* buffer = shared_->buffers.emplace_back(std::make_unique<ScanBuffer>()).get();
           threads_.emplace_back([shared = shared_, buffer] { shared->read_files(buffer); });
         }
       } catch (const std::system_error&) {
@@ -194,7 +189,7 @@ std::optional<ReadAhead::Outcome> ReadAhead::take_oldest(
   Shared& shared = *shared_;
   Shared::Slot& slot = shared.slots[taken_ % shared.slots.size()];
   if (threads_.empty()) {
-    slot.scan = shared.scan(*slot.file, run_state.scan_buffer);
+    slot.scan = shared.scan(*slot.file, walk_buffer_);
   } else if (!slot.done.load(std::memory_order_acquire)) {
     shared.wake_readers(true);
     // Woken once the oldest file and a few more are read: the walk then takes a run of
@@ -248,7 +243,7 @@ ReadAhead::Shared::Slot* ReadAhead::Shared::next_file() {
 }
 
 // Nothing here allocates memory: a thread that cannot have any more still reads.
-void ReadAhead::Shared::read_files(ThreadBuffer* buffer) {
+void ReadAhead::Shared::read_files(ScanBuffer* buffer) {
   start_reading_thread();
   {
     const std::lock_guard<std::mutex> lock(mutex);
@@ -257,7 +252,7 @@ void ReadAhead::Shared::read_files(ThreadBuffer* buffer) {
   }
   while (Slot* slot = next_file()) {
     try {
-      slot->scan = scan(*slot->file, buffer->bytes);
+      slot->scan = scan(*slot->file, *buffer);
     } catch (const std::bad_alloc&) {
       // Only the opening of a folder by its path, on a host without the call that does it in one
       // go, allocates.
@@ -278,13 +273,13 @@ void ReadAhead::Shared::read_files(ThreadBuffer* buffer) {
 
 // The read-only and size tests, on the status the file has now, then the scan. A file is not
 // opened once the search is over; one being read stops at its next block.
-BlockScan ReadAhead::Shared::scan(QueuedFile& file, uint8_t* buffer) {
+BlockScan ReadAhead::Shared::scan(QueuedFile& file, ScanBuffer& buffer) {
   BlockScan outcome;
   uint8_t attribute = 0;
   int64_t size = 0;
   // A file gone since its folder was listed is told of as its open would tell it.
   outcome.error = file.status(attribute, size);
-  if (outcome.error != 0 || (attribute & (kReadOnly | kSystem)) || size < run_state.key_len) {
+  if (outcome.error != 0 || (attribute & (kReadOnly | kSystem)) || size < tables.key_len) {
     return outcome;
   }
   if (stopping) {
@@ -294,7 +289,7 @@ BlockScan ReadAhead::Shared::scan(QueuedFile& file, uint8_t* buffer) {
   outcome.error = file.open();
   if (outcome.error != 0) return outcome;
   outcome = scan_blocks(
-      keyword, buffer,
+      tables, buffer,
       [&file](uint8_t* destination, uint32_t count, uint16_t& error) {
         return file.read_block(destination, count, error);
       },

@@ -12,9 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/bounded_string.h"
 #include "platform/dos/dos.h"
 #include "search/keyword_scan.h"
+#include "search/keyword_tables.h"
+#include "search/scan_buffer.h"
 
 namespace pwk {
 
@@ -36,8 +37,10 @@ class ReadAhead {
     std::string name, host_path;
   };
 
-  // The window is taken here; std::bad_alloc when it cannot be had.
-  ReadAhead(int threads, std::size_t window, const Keyword& keyword);
+  // The window is taken here; std::bad_alloc when it cannot be had. The threads scan with a copy
+  // of `tables` of their own, which lasts as long as the last of them; a file the threads could
+  // not be started for is scanned in the main flow, in `walk_buffer`.
+  ReadAhead(int threads, std::size_t window, const KeywordTables& tables, ScanBuffer& walk_buffer);
   // The threads stop at once, between two blocks of the files they read, and are gone; a thread
   // that the host holds inside one call longer than a moment (a file of a network that hangs)
   // is not waited for. It ends by itself, and what it still touches is its own until then.
@@ -61,6 +64,7 @@ class ReadAhead {
   struct Shared;
 
   const int thread_count_;
+  ScanBuffer& walk_buffer_;
   std::shared_ptr<Shared> shared_;
   uint64_t pushed_ = 0;  // the walk's own counts
   uint64_t taken_ = 0;

@@ -9,9 +9,6 @@
 #include <vector>
 
 #include "base/letters.h"
-#include "base/run_state.h"
-#include "base/search_sink.h"
-#include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_path.h"
 #include "search/exclusions.h"
@@ -25,8 +22,9 @@ namespace {
 constexpr uint8_t kNamesSearch = kReadOnly | kHidden | kSystem | kDirectory | kArchive;  // 37h
 constexpr uint8_t kContentsSearch = kHidden | kDirectory | kArchive;                     // 32h
 
-// What the file tests of a walk make of one file.
-enum class Verdict { kDropped, kListed, kEndedByUser };
+// What the file tests of a walk make of one file: it is left out, it is a hit, it is handed to
+// the reading threads and taken back later, or the search is to stop there.
+enum class Verdict { kDropped, kListed, kQueued, kStopped };
 
 // A walk that reads nothing ahead has nothing to take back.
 bool nothing_read_ahead() {
@@ -37,28 +35,21 @@ bool is_dot_entry(std::string_view name) {
   return name == "." || name == "..";
 }
 
-// A hit to the sink. False when the user ended the search there.
-bool report_hit(const ReportedFile& file) {
-  run_state.nothing_found = false;
-  return run_state.sink->file_found(file);
-}
-
-// The outcome of a file read ahead, taken in its place in the walk: the keyboard is looked at
-// as often as the scan in the main flow would have looked at it, a failure worth it is
-// reported, a hit listed.
-Verdict take_outcome(const ReadAhead::Outcome& outcome) {
-  for (uint32_t i = 0; i < outcome.scan.pauses; ++i) {
-    run_state.sink->flush_when_due();
-    if (ctrl_c_between_blocks()) return Verdict::kEndedByUser;
+// The outcome of a file read ahead, taken in its place in the walk: the sink is asked whether
+// to go on as often as the scan in the main flow would have asked it, a failure worth it is
+// reported, a hit listed. False when the search is to stop there.
+bool take_outcome(const ReadAhead::Outcome& outcome, const SearchPlan& plan, SearchSink& sink) {
+  for (uint32_t i = 0; i < outcome.scan.checks; ++i) {
+    sink.flush_when_due();
+    if (sink.stop_requested_between_blocks()) return false;
   }
   const bool unreadable = outcome.scan.error != 0 && is_critical(outcome.scan.error);
-  if (!unreadable && !outcome.scan.holds) return Verdict::kDropped;
+  if (!unreadable && !outcome.scan.holds) return true;
   std::string line;
-  assign_result_line(line, *outcome.directory, outcome.name);
+  assign_result_line(line, plan.drive_spec, *outcome.directory, outcome.name);
   const ReportedFile file{line, outcome.name, outcome.host_path};
-  if (unreadable) run_state.sink->file_unreadable(file, outcome.scan.error);
-  if (outcome.scan.holds && !report_hit(file)) return Verdict::kEndedByUser;
-  return Verdict::kDropped;
+  if (unreadable) sink.file_unreadable(file, outcome.scan.error);
+  return !outcome.scan.holds || sink.file_found(file);
 }
 
 // One walk from a start directory down, depth first in directory order: a subdirectory is
@@ -68,28 +59,29 @@ Verdict take_outcome(const ReadAhead::Outcome& outcome) {
 // grows only with the depth.
 class Walk {
  public:
-  explicit Walk(std::string_view directory) : directory_(directory) {}
+  Walk(const SearchPlan& plan, SearchSink& sink)
+      : plan_(plan), sink_(sink), directory_(plan.dir_path) {}
   ~Walk() {
     while (!levels_.empty()) levels_.pop_back();  // the deepest first
   }
 
-  // At every entry, and between two reads of a directory's entries, a CTRL-C typed during the
-  // walk ends it (other keys wait for the next pause); else `take_read` takes back what has
-  // been read ahead already, and what waits to be shown goes out when it is due. False from
-  // `take_read` ends the walk too: the user ended the search there.
+  // At every entry, and between two reads of a directory's entries, the sink may stop the walk
+  // (CTRL-C typed during it; other keys wait for the next pause); else `take_read` takes back
+  // what has been read ahead already, and what waits to be shown goes out when it is due.
+  // False from `take_read` ends the walk too: the search was stopped there.
   template <typename FileTest, typename TakeRead>
   SearchEnd run(uint8_t attributes, FileTest test, TakeRead take_read) {
     bool ended = false;
     auto goes_on = [&] {
-      ended = ctrl_c_typed() || !take_read();
-      if (!ended) run_state.sink->flush_when_due();
+      ended = sink_.stop_requested() || !take_read();
+      if (!ended) sink_.flush_when_due();
       return !ended;
     };
     const ListingCheck between_reads(goes_on);
-    run_state.sink->flush_when_due();
+    sink_.flush_when_due();
     levels_.emplace_back();
     uint16_t status = find_first(directory_ + "*.*", attributes, levels_.back());
-    if (ended) return SearchEnd::kEndedByUser;
+    if (ended) return SearchEnd::kStopped;
     for (;;) {
       if (status != 0) {
         if (status == kErrorTooManyOpenFiles) report_unlisted_folder(status);
@@ -101,7 +93,7 @@ class Walk {
         status = find_next(levels_.back());
         continue;
       }
-      if (!goes_on()) return SearchEnd::kEndedByUser;
+      if (!goes_on()) return SearchEnd::kStopped;
       FoundEntry& entry = levels_.back();
       if (entry.attribute(kDirectory)) {
         if (!is_dot_entry(entry.name)) {
@@ -111,19 +103,20 @@ class Walk {
           shared_directory_.reset();
           FoundEntry below;
           status = find_first_within(entry, attributes, below);
-          if (ended) return SearchEnd::kEndedByUser;
+          if (ended) return SearchEnd::kStopped;
           levels_.push_back(std::move(below));
           continue;
         }
       } else {
         switch (test(entry, directory_)) {
           case Verdict::kDropped:
+          case Verdict::kQueued:
             break;
           case Verdict::kListed:
-            if (!report_hit(entry)) return SearchEnd::kEndedByUser;
+            if (!report_hit(entry)) return SearchEnd::kStopped;
             break;
-          case Verdict::kEndedByUser:
-            return SearchEnd::kEndedByUser;
+          case Verdict::kStopped:
+            return SearchEnd::kStopped;
         }
       }
       status = find_next(entry);
@@ -146,7 +139,7 @@ class Walk {
     std::string_view folder = directory_;
     if (folder.size() > 1) folder.remove_suffix(1);
     const std::string_view name = folder.substr(folder.size() > 1 ? folder.rfind('\\') + 1 : 0);
-    std::string line(run_state.drive_spec.view());
+    std::string line(plan_.drive_spec.view());
     line += folder;
     std::string path;
     if (levels_.back().search) {
@@ -154,18 +147,20 @@ class Walk {
     } else if (levels_.size() > 1) {
       path = host_path(levels_[levels_.size() - 2]);
     }
-    run_state.sink->file_unreadable({line, name, path}, error);
+    sink_.file_unreadable({line, name, path}, error);
   }
 
   // The line and the host path are built in the same texts for every hit, so that listing a hit
-  // allocates nothing once they have grown to the longest. False when the user ended the search
+  // allocates nothing once they have grown to the longest. False when the search is to stop
   // there.
   bool report_hit(const FoundEntry& entry) {
-    assign_result_line(line_, directory_, entry.name);
+    assign_result_line(line_, plan_.drive_spec, directory_, entry.name);
     assign_host_path(entry, host_path_);
-    return pwk::report_hit({line_, entry.name, host_path_});
+    return sink_.file_found({line_, entry.name, host_path_});
   }
 
+  const SearchPlan& plan_;
+  SearchSink& sink_;
   std::vector<FoundEntry> levels_;
   std::vector<std::size_t> parent_lengths_;  // the directory's length at each level above
   std::string directory_;                    // of the deepest level, "\" to "\"
@@ -176,37 +171,35 @@ class Walk {
 
 }  // namespace
 
-SearchEnd run_search(FileSpec& file_spec, Keyword keyword) {
-  file_spec.assign(upcase_copy(file_spec));
-
+SearchEnd run_search(const SearchRequest& request, SearchSink& sink) {
+  SearchPlan plan;
+  plan.drive_spec = request.drive_spec;
+  plan.exclusions = request.exclusions;
+  FileSpec file_spec(upcase_copy(request.file_spec));
   // The start directory is everything up to the last backslash; the rest is the mask.
-  std::string dir_path(1, file_spec[0]);
+  plan.dir_path.assign(1, file_spec[0]);
   file_spec.erase(0, 1);
   for (std::size_t slash; (slash = file_spec.view().find('\\')) != std::string_view::npos;) {
-    dir_path += file_spec.view().substr(0, slash + 1);
+    plan.dir_path += file_spec.view().substr(0, slash + 1);
     file_spec.erase(0, slash + 1);
   }
-  BoundedString<12> file_mask(file_spec.view());
-  run_state.match_all = file_spec == "*.*";
-  if (!run_state.match_all) compile_mask(file_mask);
-  run_state.nothing_found = true;
+  plan.mask.file_mask = file_spec.view();
+  plan.mask.match_all = file_spec == "*.*";
+  if (!plan.mask.match_all) compile_mask(plan.mask);
 
-  if (keyword.empty()) return walk_names(file_mask, dir_path);
-  keyword.assign(upcase_copy(keyword));
-  build_keyword_tables(keyword);
-  return walk_contents(file_mask, dir_path, keyword);
+  if (request.keyword.empty()) return walk_names(plan, sink);
+  plan.keyword_tables = build_keyword_tables(Keyword(upcase_copy(request.keyword)));
+  return walk_contents(plan, sink);
 }
 
 // Directories and result lines are as long as the host's paths: a cut path would name another
 // place than the one found.
-SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view directory) {
-  return Walk(directory).run(
-      kNamesSearch,
-      [&](const FoundEntry& entry, std::string_view) {
-        return run_state.match_all || name_matches(file_mask, entry.name) ? Verdict::kListed
-                                                                          : Verdict::kDropped;
-      },
-      nothing_read_ahead);
+SearchEnd walk_names(const SearchPlan& plan, SearchSink& sink) {
+  auto name_test = [&plan](const FoundEntry& entry, std::string_view) {
+    return plan.mask.match_all || name_matches(plan.mask, entry.name) ? Verdict::kListed
+                                                                      : Verdict::kDropped;
+  };
+  return Walk(plan, sink).run(kNamesSearch, name_test, nothing_read_ahead);
 }
 
 // The file tests of the keyword walk; the first that fails drops the file. Each test only drops
@@ -216,29 +209,31 @@ SearchEnd walk_names(const BoundedString<12>& file_mask, std::string_view direct
 // passes is queued, the threads make the tests of its status and the scan, and its outcome is
 // taken in its place: as soon as the walk looks again once it is read (at the next entry, or
 // between two reads of a listing), or when the walk must wait for it.
-SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view directory,
-                        const Keyword& keyword) {
-  auto name_passes = [&](const FoundEntry& entry) {
-    if (run_state.excluded_count != 0 && !extension_allowed(name_extension(entry.name))) {
+SearchEnd walk_contents(const SearchPlan& plan, SearchSink& sink) {
+  auto name_passes = [&plan](const FoundEntry& entry) {
+    if (plan.exclusions.excluded_count != 0 &&
+        !extension_allowed(plan.exclusions, name_extension(entry.name))) {
       return false;
     }
-    return run_state.match_all || name_matches(file_mask, entry.name);
+    return plan.mask.match_all || name_matches(plan.mask, entry.name);
   };
   // A file whose status cannot be had any more (gone since its folder was listed) goes on to its
   // open, which tells why it cannot be read, as on DOS, where the listing holds the status.
   auto passes_before_the_scan = [&](const FoundEntry& entry) {
     if (!name_passes(entry)) return false;
     if (entry.status_error() != 0) return true;
-    return !entry.attribute(kReadOnly) && entry.size() >= run_state.key_len;
+    return !entry.attribute(kReadOnly) && entry.size() >= plan.keyword_tables.key_len;
   };
+  // The main flow's own buffer, for the files it scans itself.
+  const std::unique_ptr<ScanBuffer> buffer = std::make_unique_for_overwrite<ScanBuffer>();
   auto scan_here = [&](const FoundEntry& entry, std::string_view dir_path) {
-    switch (file_contains_keyword(entry, dir_path, keyword)) {
+    switch (file_contains_keyword(plan, entry, dir_path, *buffer, sink)) {
       case ScanResult::kHolds:
         return Verdict::kListed;
       case ScanResult::kLacks:
         return Verdict::kDropped;
-      case ScanResult::kEndedByUser:
-        return Verdict::kEndedByUser;
+      case ScanResult::kStopped:
+        return Verdict::kStopped;
     }
     return Verdict::kDropped;
   };
@@ -246,12 +241,14 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
   // its directories is let go last by the main flow, once the threads are gone, or by a thread
   // left behind inside a read, which holds it until it ends. Without room for the files read
   // ahead, the walk reads every file itself.
-  Walk walk(directory);
+  Walk walk(plan, sink);
   const int threads = reading_threads();
   std::unique_ptr<ReadAhead> read_ahead;
   try {
-    if (threads > 0)
-      read_ahead = std::make_unique<ReadAhead>(threads, window_for(threads), keyword);
+    if (threads > 0) {
+      read_ahead =
+          std::make_unique<ReadAhead>(threads, window_for(threads), plan.keyword_tables, *buffer);
+    }
   } catch (const std::bad_alloc&) {
   }
   if (!read_ahead) {
@@ -264,16 +261,16 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
   }
   ReadAhead& ahead = *read_ahead;
   // While a reading thread still reads the file whose outcome is next, what waits to be shown
-  // goes out, and a CTRL-C ends the search there, as it would have during that file's scan.
-  const std::function<bool()> keep_waiting = [] {
-    run_state.sink->flush_when_due();
-    return !ctrl_c_typed();
+  // goes out, and the sink may stop the search there, as it could have during that file's scan.
+  const std::function<bool()> keep_waiting = [&sink] {
+    sink.flush_when_due();
+    return !sink.stop_requested();
   };
-  bool ended_by_user = false;
+  bool stopped = false;
   auto take_oldest = [&] {
     const std::optional<ReadAhead::Outcome> outcome = ahead.take_oldest(keep_waiting);
-    ended_by_user = !outcome || take_outcome(*outcome) == Verdict::kEndedByUser;
-    return !ended_by_user;
+    stopped = !outcome || !take_outcome(*outcome, plan, sink);
+    return !stopped;
   };
   // Every outcome that is read already, in order; the first still being read is left.
   auto take_read = [&] {
@@ -286,31 +283,31 @@ SearchEnd walk_contents(const BoundedString<12>& file_mask, std::string_view dir
       kContentsSearch,
       [&](const FoundEntry& entry, std::string_view dir_path) {
         if (!name_passes(entry)) return Verdict::kDropped;
-        std::unique_ptr<QueuedFile> file = queue_for_reading(entry, run_state.file_open_mode);
+        std::unique_ptr<QueuedFile> file = queue_for_reading(entry);
         if (!file) {
           // Tested and scanned here, in its place: after every file queued before it.
           while (!ahead.empty()) {
-            if (!take_oldest()) return Verdict::kEndedByUser;
+            if (!take_oldest()) return Verdict::kStopped;
           }
           return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
         }
         while (ahead.full()) {
-          if (!take_oldest()) return Verdict::kEndedByUser;
+          if (!take_oldest()) return Verdict::kStopped;
         }
         ahead.push(std::move(file), walk.shared_directory(), entry.name);
-        return Verdict::kDropped;
+        return Verdict::kQueued;
       },
       take_read);
-  if (ended_by_user) return SearchEnd::kEndedByUser;
-  if (walked == SearchEnd::kEndedByUser) {
-    // A CTRL-C at an entry or in a listing: the files queued before it that are read already are
-    // taken, in order; the search ends at the first still being read, as if its scan had seen
-    // the CTRL-C.
+  if (stopped) return SearchEnd::kStopped;
+  if (walked == SearchEnd::kStopped) {
+    // Stopped at an entry or in a listing: the files queued before it that are read already are
+    // taken, in order; the search ends at the first still being read, as if its scan had been
+    // stopped there.
     take_read();
     return walked;
   }
   while (!ahead.empty()) {
-    if (!take_oldest()) return SearchEnd::kEndedByUser;
+    if (!take_oldest()) return SearchEnd::kStopped;
   }
   return walked;
 }

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "app/program_testing.h"
-#include "base/run_state.h"
-#include "base/search_sink_testing.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_console.h"
 #include "platform/dos/fake_dos.h"
 #include "search/exclusions.h"
+#include "ui/recording_sink_testing.h"
 
 namespace pwk {
 namespace {
@@ -23,20 +22,19 @@ using ::testing::ElementsAreArray;
 class WalkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run_state = RunState{};
-    run_state.sink = &sink;
-    run_state.drive_spec.assign("c:");
     install_console(&console);
     install_dos(&dos);
   }
   std::vector<std::string> search(std::string_view pattern, std::string_view keyword = "") {
-    FileSpec file_spec(pattern);
-    EXPECT_EQ(run_search(file_spec, Keyword(keyword)), SearchEnd::kCompleted);
+    const SearchRequest request{BoundedString<2>("c:"), FileSpec(pattern), Keyword(keyword),
+                                exclusions};
+    EXPECT_EQ(run_search(request, sink), SearchEnd::kCompleted);
     return sink.lines;
   }
   HeadlessConsole console;
   FakeDos dos;
-  RecordingSink sink;
+  ExclusionList exclusions;
+  RecordingSink sink{BoundedString<2>("c:")};
 };
 
 TEST_F(WalkTest, ListsEveryFileOnceDepthFirstInDirectoryOrder) {
@@ -55,7 +53,6 @@ TEST_F(WalkTest, ListsEveryFileOnceDepthFirstInDirectoryOrder) {
   EXPECT_THAT(search("\\*.*"), ElementsAre("c:\\A.TXT", "c:\\B\\B1.TXT", "c:\\B\\C\\C1.TXT",
                                            "c:\\B\\C\\C2.TXT", "c:\\B\\D.SYS", "c:\\B\\Z.TXT",
                                            "c:\\HIDDEN\\H.TXT", "c:\\SYSDIR\\S.TXT", "c:\\ZZ.TXT"));
-  EXPECT_FALSE(run_state.nothing_found);
 }
 
 TEST_F(WalkTest, KeywordWalkPassesOverSystemReadOnlyAndShortFiles) {
@@ -79,7 +76,7 @@ TEST_F(WalkTest, KeywordWalkAsksTheStatusOnlyOfNamesThatPass) {
   dos.add_file("C:\\NOTES.TXT", "cash");
   dos.add_file("C:\\SUB\\LEDGER.DOC", "cash", kArchive | kReadOnly);
   dos.set_env("PWK", "EXE");
-  load_exclusions();
+  exclusions = load_exclusions();
   EXPECT_THAT(search("\\L*.*", "cash"), ElementsAre("c:\\LETTER.DOC"));
   EXPECT_THAT(dos.status_asked(), ElementsAre("C:\\LETTER.DOC", "C:\\SUB\\LEDGER.DOC"));
 }
@@ -100,7 +97,6 @@ TEST_F(WalkTest, SearchStartsAtTheDirectoryOfThePattern) {
 TEST_F(WalkTest, MissingStartDirectoryGivesNoHitAndNoMessage) {
   dos.add_file("C:\\TOP.TXT");
   EXPECT_THAT(search("\\NOPE\\*.*"), ElementsAre());
-  EXPECT_TRUE(run_state.nothing_found);
   EXPECT_EQ(screen_text_at(screen_image(), 8, 10, 20), std::string(20, ' '));
 }
 
@@ -244,20 +240,6 @@ TEST(WaysOut, AnotherDriveIsLeftAtItsRoot) {
   EXPECT_EQ(dos.current_drive(), 'C');
   EXPECT_EQ(dos.current_dir_of('C'), "\\WORK");
   EXPECT_EQ(dos.current_dir_of('D'), "\\");
-}
-
-TEST(StartUp, OpenModeFollowsTheDosVersion) {
-  for (uint8_t version : {2, 3, 5}) {
-    HeadlessConsole console;
-    FakeDos dos;
-    dos.add_file("C:\\A.TXT", "cash");
-    dos.set_params("*.* /cash");
-    dos.set_dos_version(version);
-    console.press(' ');
-    run_program(console, dos);
-    ASSERT_FALSE(dos.opens().empty());
-    EXPECT_EQ(dos.opens()[0].mode, version >= 3 ? 0x40 : 0x00) << int{version};
-  }
 }
 
 }  // namespace

@@ -1,68 +1,47 @@
-// Tests of the keyword tables and the window scan over data in memory.
-#include "search/window_scan.h"
-
+// Tests of the keyword tables and of the window scan, which the program's scan is held against,
+// over data in memory.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
-#include "base/run_state.h"
+#include "search/candidate_scan.h"
 #include "search/keyword_scan_testing.h"
+#include "search/window_scan_testing.h"
 
 namespace pwk {
 namespace {
-
-std::string occurring_bytes() {
-  std::string bytes;
-  for (int x = 0; x < 256; ++x) {
-    if (run_state.occurs[x]) bytes.push_back(static_cast<char>(x));
-  }
-  return bytes;
-}
 
 const uint8_t* bytes_of(std::string_view text) {
   return reinterpret_cast<const uint8_t*>(text.data());
 }
 
-bool scan_text(const Keyword& key, std::string_view text) {
-  return window_scan(key, bytes_of(text),
-                     static_cast<int32_t>(text.size()) - static_cast<int32_t>(key.size()));
+bool scan_text(const KeywordTables& tables, std::string_view text) {
+  return window_scan(tables, build_skip_tables(tables), bytes_of(text),
+                     static_cast<int32_t>(text.size()) - static_cast<int32_t>(tables.key_len));
 }
 
-TEST(KeywordTables, FoldLettersOnlyAndFlagTheTailInBothCases) {
+TEST(KeywordTables, FoldLettersOnly) {
   struct Case {
-    std::string keyword, key_lower, upper_tail, lower_tail, occurs;
+    std::string keyword, key_lower;
   };
   const Case cases[] = {
-      {"CASH", "cash", "ASH", "ash", "AHSahs"},
-      {"ABA", "aba", "BA", "ba", "ABab"},  // the first letter counts once it recurs
-      {"Z@", "z@", "@", "@", "@"},
-      {"[1_\x82", "[1_\x82", "1_\x82", "1_\x82", "1_\x82"},
-      {"X{`", "x{`", "{`", "{`", "`{"},
-      {"ABCDEFGHIJKLMNO", "abcdefghijklmno", "BCDEFGHIJKLMNO", "bcdefghijklmno",
-       "BCDEFGHIJKLMNObcdefghijklmno"},
+      {"CASH", "cash"},
+      {"Z@", "z@"},
+      {"[1_\x82", "[1_\x82"},
+      {"X{`", "x{`"},
+      {"ABCDEFGHIJKLMNO", "abcdefghijklmno"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.keyword);
-    prepare_keyword(c.keyword);
-    EXPECT_EQ(run_state.key_lower.view(), c.key_lower);
-    EXPECT_EQ(run_state.upper_tail.view(), c.upper_tail);
-    EXPECT_EQ(run_state.lower_tail.view(), c.lower_tail);
-    EXPECT_EQ(occurring_bytes(), c.occurs);
+    EXPECT_EQ(keyword_tables_for(c.keyword).key_lower.view(), c.key_lower) << c.keyword;
   }
-}
-
-TEST(KeywordTables, RebuildingLeavesNothingOfTheEarlierKeyword) {
-  prepare_keyword("QUIZ");
-  prepare_keyword("CASH");
-  EXPECT_EQ(occurring_bytes(), "AHSahs");
-  EXPECT_EQ(run_state.upper_tail.view(), "ASH");
 }
 
 // CASH over "cash, SASH sash": the window starts at index 11 and skips back to index 0.
 TEST(WindowScan, WorkedExampleStepByStep) {
-  const Keyword key = prepare_keyword("CASH");
+  const KeywordTables key = keyword_tables_for("CASH");
+  const SkipTables skip = build_skip_tables(key);
   const std::string data = "cash, SASH sash";
   struct Step {
     int32_t start;
@@ -76,7 +55,7 @@ TEST(WindowScan, WorkedExampleStepByStep) {
     ASSERT_EQ(p, step.start);
     EXPECT_EQ(data[p], step.byte);
     EXPECT_FALSE(window_holds_keyword(key, bytes_of(data) + p));
-    EXPECT_EQ(window_skip(static_cast<uint8_t>(data[p])), step.skip);
+    EXPECT_EQ(window_skip(key, skip, static_cast<uint8_t>(data[p])), step.skip);
     p -= step.skip;
   }
   EXPECT_EQ(p, 0);
@@ -85,7 +64,7 @@ TEST(WindowScan, WorkedExampleStepByStep) {
 }
 
 TEST(WindowScan, QuickTestNeedsBothEndsAndTheFullTestEveryPosition) {
-  const Keyword key = prepare_keyword("CASH");
+  const KeywordTables key = keyword_tables_for("CASH");
   struct Case {
     const char* window;
     bool holds;
@@ -98,13 +77,14 @@ TEST(WindowScan, QuickTestNeedsBothEndsAndTheFullTestEveryPosition) {
 }
 
 TEST(WindowScan, TriesTheFirstAndLastWindowButNothingBeyond) {
-  const Keyword key = prepare_keyword("CASH");
+  const KeywordTables key = keyword_tables_for("CASH");
+  const SkipTables skip = build_skip_tables(key);
   const std::string data = "xxxxxxCASHcash";
-  EXPECT_TRUE(window_scan(key, bytes_of(data), 10));   // the last window holds "cash"
-  EXPECT_TRUE(window_scan(key, bytes_of(data), 6));    // the first window holds "CASH"
-  EXPECT_FALSE(window_scan(key, bytes_of(data), 5));   // both lie past the last window
-  EXPECT_FALSE(window_scan(key, bytes_of(data), -1));  // no window at all
-  EXPECT_TRUE(window_scan(key, bytes_of("CASHxxxxxxxxxx"), 10));
+  EXPECT_TRUE(window_scan(key, skip, bytes_of(data), 10));   // the last window holds "cash"
+  EXPECT_TRUE(window_scan(key, skip, bytes_of(data), 6));    // the first window holds "CASH"
+  EXPECT_FALSE(window_scan(key, skip, bytes_of(data), 5));   // both lie past the last window
+  EXPECT_FALSE(window_scan(key, skip, bytes_of(data), -1));  // no window at all
+  EXPECT_TRUE(window_scan(key, skip, bytes_of("CASHxxxxxxxxxx"), 10));
 }
 
 // The scan against a plain search that folds a to z onto A to Z, over data made of a few
@@ -143,7 +123,7 @@ TEST(WindowScan, AgreesWithAPlainCaseFoldingSearch) {
         data[at + i] = letter && below(2) ? static_cast<char>(key[i] + 32) : key[i];
       }
     }
-    const Keyword bounded = prepare_keyword(key);
+    const KeywordTables bounded = keyword_tables_for(key);
     const bool expected = reference(key, data);
     found += expected;
     ASSERT_EQ(scan_text(bounded, data), expected) << "case " << n << " key " << key;

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "app/program_testing.h"
-#include "base/run_state.h"
 #include "platform/console/console.h"
 #include "platform/console/headless_console.h"
 #include "platform/dos/fake_dos.h"
@@ -142,12 +141,12 @@ TEST(ReadingThreads, TheHandOffHoldsUnderStress) {
     dos.add_file("C:\\MANY\\F" + std::to_string(10000 + i), i % 7 == 0 ? "xCASHx" : "xxxxxx");
   }
   install_dos(&dos);
-  run_state = RunState{};
-  const Keyword keyword = prepare_keyword("CASH");
+  const KeywordTables tables = keyword_tables_for("CASH");
+  ScanBuffer walk_buffer;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     const bool give_up = round % 4 == 3;
-    ReadAhead ahead(16, 4, keyword);
+    ReadAhead ahead(16, 4, tables, walk_buffer);
     FoundEntry entry;
     std::vector<std::string> taken;
     auto take = [&] {
@@ -161,7 +160,7 @@ TEST(ReadingThreads, TheHandOffHoldsUnderStress) {
       if (entry.attribute(kDirectory)) continue;
       if (give_up && taken.size() > 1500) break;
       while (ahead.full()) take();
-      ahead.push(queue_for_reading(entry, 0x40), directory, entry.name);
+      ahead.push(queue_for_reading(entry), directory, entry.name);
     }
     while (!give_up && !ahead.empty()) take();
     for (std::size_t i = 1; i < taken.size(); ++i) ASSERT_LT(taken[i - 1], taken[i]);
@@ -352,8 +351,6 @@ TEST(ReadingThreads, TheirNumberComesFromPwkThreadsOrTheProcessors) {
         << "'" << c.value << "' on " << c.processors << " with room for " << c.room;
   }
   install_dos(nullptr);
-  EXPECT_EQ(window_for(2), 128u);
-  EXPECT_EQ(window_for(16), 4096u);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ void set_cursor_shape(int8_t shape) {
 }
 
 void wait_for_enter() {
-  while (read_key() != 13) {
+  while (read_key() != kEnter) {
   }
 }
 

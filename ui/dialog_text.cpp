@@ -1,18 +1,16 @@
-// Dialog texts joined for plain output.
+// Dialog texts joined into lines.
 #include "ui/dialog_text.h"
 
 #include <map>
 
-#include "base/run_state.h"
-#include "platform/dos/standard_streams.h"
-
 namespace pwk {
 namespace {
 
-std::string_view text_of(const DialogText& text, std::string_view name) {
+std::string_view text_of(const DialogText& text, std::string_view drive_spec,
+                         std::string_view name) {
   switch (text.field) {
     case DialogField::kDriveSpec:
-      return run_state.drive_spec.view();
+      return drive_spec;
     case DialogField::kFileName:
       return name;
     case DialogField::kNone:
@@ -23,13 +21,14 @@ std::string_view text_of(const DialogText& text, std::string_view name) {
 
 }  // namespace
 
-std::string dialog_sentences(const Dialog& dialog, std::string_view name, uint8_t last_row) {
+std::string dialog_sentences(const Dialog& dialog, std::string_view drive_spec,
+                             std::string_view name, uint8_t last_row) {
   std::string line;
   for (const DialogText& text : dialog.texts) {
-    std::string_view words = text_of(text, name);
+    std::string_view words = text_of(text, drive_spec, name);
     if (text.column != 0) {
       if (text.row > last_row) break;
-      if (!line.empty() && line.back() != ' ' && words.front() != ' ') line += ' ';
+      if (!line.empty() && line.back() != ' ' && !words.starts_with(' ')) line += ' ';
     }
     line += words;
   }
@@ -48,7 +47,7 @@ std::string dialog_rows(const Dialog& dialog) {
       column = text.column;
     }
     std::string& line = rows[row];
-    std::string_view words = text_of(text, {});
+    std::string_view words = text_of(text, {}, {});
     if (line.size() < column - 1 + words.size()) line.resize(column - 1 + words.size(), ' ');
     line.replace(column - 1, words.size(), words);
     column += words.size();
@@ -61,11 +60,6 @@ std::string dialog_rows(const Dialog& dialog) {
     out += line.substr(std::min(indent, line.size())) + "\n";
   }
   return out;
-}
-
-void report_refusal(std::string_view message) {
-  run_state.refused = true;
-  write_error_line("pwk: " + std::string(message));
 }
 
 }  // namespace pwk

@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "base/run_state.h"
-
 namespace pwk {
 namespace {
 
 TEST(DialogText, EachDialogIsItsSentencesOnOneLine) {
-  run_state.drive_spec.assign("q:");
   struct Case {
     const Dialog& dialog;
     std::string line;
@@ -31,9 +28,9 @@ TEST(DialogText, EachDialogIsItsSentencesOnOneLine) {
                 "put a slash before the key word or similarly flubbed up the command line "
                 "parameters."},
        }) {
-    EXPECT_EQ(dialog_sentences(c.dialog), c.line);
+    EXPECT_EQ(dialog_sentences(c.dialog, "q:"), c.line);
   }
-  EXPECT_EQ(dialog_sentences(critical_file_dialog, "/srv/a b.txt", 6),
+  EXPECT_EQ(dialog_sentences(critical_file_dialog, "q:", "/srv/a b.txt", 6),
             "The file /srv/a b.txt on drive q: is critically corrupted and cannot be read.  It is "
             "imperative that you examine your disk media ASAP.");
 }

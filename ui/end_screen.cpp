@@ -1,18 +1,17 @@
 // The end screen: the closing line, the exit prompt and its arrows, until a key is pressed.
 #include "ui/end_screen.h"
 
-#include "base/run_state.h"
 #include "platform/console/console.h"
 #include "ui/box.h"
 #include "ui/way_out.h"
 
 namespace pwk {
 
-void end_screen(bool normal) {
+void end_screen(bool normal, bool nothing_found) {
   restore_start_dir();
   if (normal) {
     // Still in the results window, White on Black.
-    if (run_state.nothing_found) {
+    if (nothing_found) {
       move_cursor(26, 6);
       write_text("No files found.");
     }

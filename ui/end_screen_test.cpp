@@ -19,7 +19,6 @@ const std::vector<std::string> kPromptBeeps = {"tone 500Hz 50ms", "pause 70ms", 
 class EndScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    run_state = RunState{};
     run_state.start_dir.assign("C:\\WORK");
     run_state.saved_break = true;
     install_console(&console);
@@ -45,7 +44,7 @@ class EndScreenTest : public ::testing::Test {
   // Runs the end screen until the program ends; gives the exit code.
   int run(bool normal) {
     try {
-      end_screen(normal);
+      end_screen(normal, nothing_found);
     } catch (const ProgramEnd& end) {
       return end.code;
     }
@@ -72,6 +71,7 @@ class EndScreenTest : public ::testing::Test {
   HeadlessConsole console;
   ScreenTestDos dos;
   Cell before[25][80];
+  bool nothing_found = false;  // what the search left for the normal form
 };
 
 struct ClosingCase {
@@ -88,7 +88,7 @@ class ClosingLineTest : public EndScreenTest, public ::testing::WithParamInterfa
 
 TEST_P(ClosingLineTest, ShowsTheLineOfItsFormAfterTheStartDirectoryIsBack) {
   const ClosingCase& c = GetParam();
-  run_state.nothing_found = c.nothing_found;
+  nothing_found = c.nothing_found;
   console.press('x');
   EXPECT_EQ(run(c.normal), 0);
 

@@ -25,7 +25,6 @@ void prompt_keyword(Keyword& keyword) {
 }
 
 void edit_line(uint16_t max, BoundedString<16>& text) {
-  constexpr uint8_t kBackspace = 8, kEnter = 13;
   text.clear();
   const uint8_t saved_attribute = text_attribute();
   set_foreground(kBlack);

@@ -1,7 +1,6 @@
 // The results window, its paged list and the screen's search sink.
 #include "ui/result_list.h"
 
-#include "base/run_state.h"
 #include "platform/console/console.h"
 #include "platform/shared/cp437.h"
 #include "ui/box.h"
@@ -13,18 +12,18 @@ void open_results_window() {
   draw_box(6, 9, 75, 21, kWhite, kBlack, kLightCyan, kMagenta);
 }
 
-bool list_result(std::string_view line) {
-  run_state.nothing_found = false;
-  if (run_state.lines_since_pause == 10) {
-    run_state.lines_since_pause = 0;
+bool ScreenSink::list_result(std::string_view line) {
+  nothing_found_ = false;
+  if (lines_since_pause_ == 10) {
+    lines_since_pause_ = 0;
     set_foreground(kLightGreen);
     write_text("Hit the space bar to continue or CTRL-C to exit.");
     set_foreground(kWhite);
-    if (read_key() == 3) return false;
+    if (read_key() == kCtrlC) return false;
     move_cursor(1, cursor_row());
     clear_to_eol();
   }
-  ++run_state.lines_since_pause;
+  ++lines_since_pause_;
   write_glyphs(line);
   write_line_break();
   return true;
@@ -36,11 +35,19 @@ bool ScreenSink::file_found(const ReportedFile& file) {
 }
 
 void ScreenSink::file_unreadable(const ReportedFile& file, uint16_t) {
-  show_critical_file(cp437_from_utf8(file.name));
+  show_critical_file(cp437_from_utf8(file.name), drive_spec_);
 }
 
 void ScreenSink::flush_when_due() {
   flush_console();
+}
+
+bool ScreenSink::stop_requested() {
+  return ctrl_c_typed();
+}
+
+bool ScreenSink::stop_requested_between_blocks() {
+  return key_waiting() && read_key() == kCtrlC;
 }
 
 }  // namespace pwk

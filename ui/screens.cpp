@@ -4,14 +4,11 @@
 #include <string>
 
 #include "base/letters.h"
-#include "base/run_state.h"
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/standard_streams.h"
 #include "platform/shared/cp437.h"
 #include "ui/box.h"
 #include "ui/dialog_catalogue.h"
-#include "ui/dialog_text.h"
 #include "ui/way_out.h"
 
 namespace pwk {
@@ -23,22 +20,9 @@ constexpr std::string_view kSignOff = "Pathwhisker 2.3 - happy hunting!";
 static_assert(kSignOff.size() <= 36);
 
 // Beeps, draws the dialog's box and texts and, for a dialog that ends the program, the
-// sign-off line under it. `name` fills the file-name field.
-// Without a screen the dialog becomes its text on standard error.
-void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
-  if (run_state.plain_output) {
-    if (&dialog == &usage_screen) {
-      run_state.refused = true;
-      const std::string rows = dialog_rows(dialog);
-      for (std::size_t at = 0, end; at < rows.size(); at = end + 1) {
-        end = rows.find('\n', at);
-        write_error_line(std::string_view(rows).substr(at, end - at));
-      }
-    } else {
-      report_refusal(dialog_sentences(dialog, name));
-    }
-    return;
-  }
+// sign-off line under it. `drive_spec` and `name` fill the drive and the file-name field.
+void draw_dialog(const Dialog& dialog, std::string_view drive_spec = {},
+                 std::string_view name = {}) {
   if (!dialog.beep_after_headline) beep();
   draw_box(dialog.x1, dialog.y1, dialog.x2, dialog.y2, kWhite, kRed, kWhite, kBlue);
   for (const DialogText& text : dialog.texts) {
@@ -50,7 +34,7 @@ void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
         write_text(text.text);
         break;
       case DialogField::kDriveSpec:
-        write_text(run_state.drive_spec.view());
+        write_text(drive_spec);
         break;
       case DialogField::kFileName:
         write_glyphs(name);  // a host name may hold control bytes
@@ -70,28 +54,9 @@ void draw_dialog(const Dialog& dialog, std::string_view name = {}) {
   if (dialog.beep_after_sign_off) beep();
 }
 
-// The line of a dialog about the search drive for standard error: its sentences, then what the
-// host says of the drive.
-std::string drive_dialog_line(const Dialog& dialog) {
-  std::string line = dialog_sentences(dialog);
-  const std::string fault = drive_fault(run_state.drive_spec[0]);
-  if (!fault.empty()) line += " " + fault;
-  return line;
-}
-
-// A dialog about the search drive; without a screen its text ends with what the host says of
-// the drive.
-void draw_drive_dialog(const Dialog& dialog) {
-  if (!run_state.plain_output) {
-    draw_dialog(dialog);
-    return;
-  }
-  report_refusal(drive_dialog_line(dialog));
-}
-
 // The drive number DOS asks for: A is 1, B is 2, and so on, whatever the letter's case.
-uint8_t search_drive_number() {
-  return static_cast<uint8_t>(raise_letter(run_state.drive_spec[0]) - 64);
+uint8_t drive_number(const BoundedString<2>& drive_spec) {
+  return static_cast<uint8_t>(raise_letter(drive_spec[0]) - 64);
 }
 
 }  // namespace
@@ -114,8 +79,9 @@ void draw_main_screen() {
   write_text(sign_off_line);
 }
 
-void show_search_info(const FileSpec& file_spec, const Keyword& keyword) {
-  const uint8_t drive = search_drive_number();
+void show_search_info(const BoundedString<2>& drive_spec, const FileSpec& file_spec,
+                      const Keyword& keyword) {
+  const uint8_t drive = drive_number(drive_spec);
   set_background(kBlue);
   set_foreground(kLightCyan);
   move_cursor(2, 20);
@@ -127,7 +93,7 @@ void show_search_info(const FileSpec& file_spec, const Keyword& keyword) {
   move_cursor(3, 3);
   write_text("Drive     = ");
   set_foreground(kLightGreen);
-  write_text(run_state.drive_spec.view());
+  write_text(drive_spec.view());
   move_cursor(3, 5);
   set_foreground(kLightCyan);
   write_text("Filename  = ");
@@ -147,17 +113,12 @@ void show_usage() {
   restore_and_exit();
 }
 
-void show_drive_unreachable() {
-  draw_drive_dialog(drive_unreachable_dialog);
+void show_drive_unreachable(const BoundedString<2>& drive_spec) {
+  draw_dialog(drive_unreachable_dialog, drive_spec);
 }
 
 void show_media_not_ready() {
-  draw_drive_dialog(media_not_ready_dialog);
-}
-
-void tell_drive_fault(bool unreachable) {
-  write_error_line(
-      "pwk: " + drive_dialog_line(unreachable ? drive_unreachable_dialog : media_not_ready_dialog));
+  draw_dialog(media_not_ready_dialog);
 }
 
 void show_keyword_too_short() {
@@ -175,9 +136,9 @@ void show_missing_slash() {
   restore_and_exit();
 }
 
-void show_critical_file(std::string_view name) {
+void show_critical_file(std::string_view name, const BoundedString<2>& drive_spec) {
   const BoundedString<255> own_name(name);
-  draw_dialog(critical_file_dialog, own_name);
+  draw_dialog(critical_file_dialog, drive_spec, own_name);
   wait_for_enter();
   set_window(13, 10, 68, 20);
   set_background(kBlack);

@@ -11,17 +11,17 @@ namespace pwk {
 extern const std::string_view sign_off_line;
 
 void draw_main_screen();
-// The panel shows the pattern and the keyword as given, each character as its glyph.
-void show_search_info(const FileSpec& file_spec, const Keyword& keyword);
+// The panel shows the search drive `drive_spec` as typed, its disk figures, and the pattern and
+// the keyword as given, each character as its glyph.
+void show_search_info(const BoundedString<2>& drive_spec, const FileSpec& file_spec,
+                      const Keyword& keyword);
 [[noreturn]] void show_usage();
-void show_drive_unreachable();
+void show_drive_unreachable(const BoundedString<2>& drive_spec);
 void show_media_not_ready();
-// Without a screen: the line either dialog would write of the search drive, the unreachable or
-// the not-ready one, on standard error, as a warning that refuses nothing.
-void tell_drive_fault(bool unreachable);
 [[noreturn]] void show_keyword_too_short();
 [[noreturn]] void show_bad_mask();
 [[noreturn]] void show_missing_slash();
-void show_critical_file(std::string_view name);
+// The critical-file dialog of the file `name` on the drive `drive_spec`, until ENTER.
+void show_critical_file(std::string_view name, const BoundedString<2>& drive_spec);
 
 }  // namespace pwk

@@ -56,6 +56,7 @@ constexpr uint8_t kWhiteOnRed = 0x4F, kWhiteOnBlue = 0x1F, kWhiteOnBlack = 0x0F;
 constexpr uint8_t kYellowOnBlack = 0x0E, kYellowOnMagenta = 0x5E;
 const WindowCorners kWholeScreen{1, 1, 80, 25};
 const std::string kSignOff(sign_off_line);
+const BoundedString<2> kDrive("d:");  // shown as typed
 
 Shown sign_off_under_dialog() {
   return {2, 23, kYellowOnBlack, kSignOff};
@@ -81,7 +82,7 @@ std::vector<ScreenCase> screen_cases() {
       {"SearchInfo",
        [=] {
          draw_main_screen();
-         show_search_info(file_spec, keyword);
+         show_search_info(kDrive, file_spec, keyword);
        },
        "",
        {3, 2, 78, 24, kWhiteOnRed, 0x13},
@@ -138,7 +139,7 @@ std::vector<ScreenCase> screen_cases() {
        kYellowOnBlack,
        {1, 24}},
       {"DriveUnreachable",
-       [] { show_drive_unreachable(); },
+       [] { show_drive_unreachable(kDrive); },
        "",
        {13, 8, 62, 16, kWhiteOnBlue, kWhiteOnRed},
        {{21, 10, kWhiteOnRed, "I find accessing drive "},
@@ -219,7 +220,7 @@ std::vector<ScreenCase> screen_cases() {
        {1, 24}},
       // Read at ENTER, before the dialog is wiped; the keys before it are passed over.
       {"CriticalFile",
-       [] { show_critical_file("LOAN.DOC"); },
+       [] { show_critical_file("LOAN.DOC", kDrive); },
        "x\r",
        {13, 10, 68, 20, kWhiteOnBlue, kWhiteOnRed},
        {{17, 12, kWhiteOnRed, "The file "},
@@ -243,8 +244,7 @@ std::vector<ScreenCase> screen_cases() {
 class ScreenFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    run_state = RunState{};
-    run_state.drive_spec.assign("d:");  // shown as typed
+    run_state.saved_break = false;  // as start-up found it
     install_console(&console);
     install_dos(&dos);
     dos.add_drive('D');
@@ -352,15 +352,14 @@ INSTANTIATE_TEST_SUITE_P(Screens, ScreenTest, ::testing::ValuesIn(screen_cases()
 class PanelTest : public ScreenFixture {};
 
 TEST_F(PanelTest, AsksForTheDiskFiguresOfTheSearchDriveOnceEach) {
-  run_state.drive_spec.assign("e:");
   draw_main_screen();
-  show_search_info(FileSpec("\\*.*"), Keyword());
+  show_search_info(BoundedString<2>("e:"), FileSpec("\\*.*"), Keyword());
   EXPECT_EQ(dos.disk_calls, (std::vector<std::string>{"disk_free 5", "disk_size 5"}));
 }
 
 TEST_F(PanelTest, EmptySearchWordShowsTwoQuotes) {
   draw_main_screen();
-  show_search_info(FileSpec("\\*.*"), Keyword());
+  show_search_info(kDrive, FileSpec("\\*.*"), Keyword());
   EXPECT_EQ(screen_text_at(screen_image(), 37, 5, 16), "Search word = \"\"");
   EXPECT_EQ(screen_cell(52, 5).attribute, 0x1A);
   EXPECT_EQ(screen_cell(53, 5), (Cell{' ', 0x13}));
@@ -370,7 +369,7 @@ TEST_F(PanelTest, WideAndRejectedDiskFiguresTakeTheRoomTheyNeed) {
   // A large modern disk, and the figure of a drive DOS rejects.
   dos.set_disk_figures('D', 12345678901234, -1);
   draw_main_screen();
-  show_search_info(FileSpec("\\*.*"), Keyword("AB"));
+  show_search_info(kDrive, FileSpec("\\*.*"), Keyword("AB"));
   EXPECT_EQ(screen_text_at(screen_image(), 6, 22, 27), "Disk free = 12345678901234 ");
   EXPECT_EQ(screen_text_at(screen_image(), 6, 23, 22), "Disk size =        -1 ");
   EXPECT_EQ(screen_text_at(screen_image(), 39, 23, 1 + static_cast<int>(kSignOff.size())),
@@ -381,7 +380,7 @@ TEST_F(PanelTest, PatternAndKeywordShowAsTypedEachCharacterOneGlyph) {
   // UTF-8 as the command line gives it: é, then 中 (no glyph in code page 437), then • (the
   // glyph of byte 7, shown and not rung), then a byte that is not UTF-8.
   draw_main_screen();
-  show_search_info(FileSpec("\\caf\xC3\xA9\\*.TXT"),
+  show_search_info(kDrive, FileSpec("\\caf\xC3\xA9\\*.TXT"),
                    Keyword("\xC3\xA9t\xC3\xA9 \xE4\xB8\xAD\xE2\x80\xA2\xFF"));
   const ScreenImage& s = screen_image();
   EXPECT_EQ(screen_text_at(s, 19, 7, 12), "\\café\\*.TXT ");
@@ -396,7 +395,7 @@ TEST_F(PanelTest, LongFilePatternWrapsInsideTheMainInnerArea) {
   while (pattern.size() < 100) pattern += "LONGNAME\\";
   pattern.resize(100);
   draw_main_screen();
-  show_search_info(FileSpec(pattern), Keyword("AB"));
+  show_search_info(kDrive, FileSpec(pattern), Keyword("AB"));
   const ScreenImage& s = screen_image();
   EXPECT_EQ(screen_text_at(s, 19, 7, 58), pattern.substr(0, 58));  // up to column 76
   EXPECT_EQ(screen_text_at(s, 5, 8, 42), pattern.substr(58));
@@ -413,7 +412,7 @@ TEST_F(PanelTest, CriticalFileDialogLeavesTheResultsWindowToStartAgainAtItsTop) 
   for (int row = 0; row < 11; ++row)
     write_text(std::string(row < 10 ? 66 : 65, static_cast<char>('a' + row)));
   console.press('\r');
-  show_critical_file("ABCDEFGH.TXT");  // the longest 8.3 name
+  show_critical_file("ABCDEFGH.TXT", kDrive);  // the longest 8.3 name
   // At ENTER the dialog's first text row held the whole sentence.
   const ScreenImage& dialog = console.screens_at_key_reads().at(0);
   EXPECT_EQ(screen_text_at(dialog, 17, 12, 48), "The file ABCDEFGH.TXT on drive d: is critically ");
@@ -438,7 +437,7 @@ TEST_F(PanelTest, CriticalFileDialogLeavesTheResultsWindowToStartAgainAtItsTop) 
 
 TEST_F(PanelTest, ControlBytesInAFileNameShowAsGlyphs) {
   console.press('\r');
-  show_critical_file("A\nB\aC.TXT");
+  show_critical_file("A\nB\aC.TXT", kDrive);
   EXPECT_EQ(screen_text_at(console.screens_at_key_reads().at(0), 17, 12, 31),
             "The file A◙B•C.TXT on drive d: ");
   EXPECT_EQ(console.sounds(), kTwoBeeps);  // no bell

@@ -14,12 +14,7 @@ void restore_start_dir() {
 void restore_and_exit() {
   set_cursor_shape(0);
   set_ctrl_break(run_state.saved_break);
-  end_program(run_state.plain_output ? plain_exit_status() : 0);
-}
-
-int plain_exit_status() {
-  if (run_state.refused || run_state.output_failed || run_state.search_incomplete) return 2;
-  return run_state.nothing_found ? 1 : 0;
+  end_program(0);
 }
 
 }  // namespace pwk

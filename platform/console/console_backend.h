@@ -40,7 +40,7 @@ class ConsoleBackend {
 template <typename Iterator>
 std::size_t codes_through_ctrl_c(Iterator first, Iterator last) {
   for (Iterator at = first; at != last; ++at) {
-    if (*at == 3) return static_cast<std::size_t>(std::distance(first, at)) + 1;
+    if (*at == kCtrlC) return static_cast<std::size_t>(std::distance(first, at)) + 1;
     if (*at == 0 && std::next(at) != last) ++at;
   }
   return 0;

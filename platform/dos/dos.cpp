@@ -54,8 +54,8 @@ uint16_t find_next(FoundEntry& entry) {
   return entry.search ? entry.search->next(entry) : kErrorNoMoreFiles;
 }
 
-int open_for_reading(const FoundEntry& entry, uint8_t mode) {
-  return entry.search->open_for_reading(mode);
+int open_for_reading(const FoundEntry& entry) {
+  return entry.search->open_for_reading();
 }
 uint32_t read_block(int handle, uint8_t* destination, uint32_t count) {
   return dos_services->read_block(handle, destination, count);
@@ -66,8 +66,8 @@ void close_file(int handle) {
 uint16_t file_status() {
   return dos_services->file_status();
 }
-std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry, uint8_t mode) {
-  return entry.search->queue_for_reading(mode);
+std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry) {
+  return entry.search->queue_for_reading();
 }
 std::string host_path(const FoundEntry& entry) {
   std::string path;
@@ -78,9 +78,6 @@ void assign_host_path(const FoundEntry& entry, std::string& path) {
   entry.search->host_path(path);
 }
 
-uint8_t get_dos_version() {
-  return dos_services->get_dos_version();
-}
 bool get_ctrl_break() {
   return dos_services->get_ctrl_break();
 }

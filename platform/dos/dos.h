@@ -27,6 +27,7 @@ constexpr uint16_t kErrorReadFault = 30;
 constexpr uint16_t kErrorGeneralFailure = 31;
 constexpr uint16_t kErrorSharingViolation = 32;
 constexpr uint16_t kErrorLockViolation = 33;
+constexpr uint16_t kErrorNetworkAccessDenied = 65;
 
 // Attribute bits of a directory entry.
 constexpr uint8_t kReadOnly = 0x01;
@@ -78,12 +79,12 @@ class DirectorySearch {
   virtual uint16_t search_within(uint8_t attributes, FoundEntry& into) = 0;
   // Opens the current entry, a regular file, for reading: a handle, or -1 (file_status and
   // get_extended_error then tell why).
-  virtual int open_for_reading(uint8_t mode) = 0;
+  virtual int open_for_reading() = 0;
   // The host's own path of the current entry, into `path`.
   virtual void host_path(std::string& path) = 0;
   // The current entry, a regular file, handed on to be read elsewhere; null when this search
   // cannot hand it on (it is then read through open_for_reading).
-  virtual std::unique_ptr<QueuedFile> queue_for_reading(uint8_t mode) = 0;
+  virtual std::unique_ptr<QueuedFile> queue_for_reading() = 0;
 };
 
 // One entry delivered by find_first or find_next, with the search state the next find_next
@@ -132,8 +133,8 @@ class FileServices {
   virtual uint16_t file_status() = 0;
 };
 
-// The process: the DOS version, the Ctrl-Break flag, the environment and the command line, and
-// the processors and threads it reads files with.
+// The process: the Ctrl-Break flag, the environment and the command line, and the processors
+// and threads it reads files with.
 class ProcessServices {
  public:
   virtual ~ProcessServices() = default;
@@ -145,7 +146,6 @@ class ProcessServices {
   // Prepares the calling thread, a reading thread, to open files on its own, without taking
   // memory.
   virtual void start_reading_thread() = 0;
-  virtual uint8_t get_dos_version() = 0;
   virtual bool get_ctrl_break() = 0;
   virtual void set_ctrl_break(bool on) = 0;
   virtual std::string get_env(std::string_view name) = 0;
@@ -198,8 +198,8 @@ bool listing_goes_on();
 uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry);
 uint16_t find_next(FoundEntry& entry);
 
-int open_for_reading(const FoundEntry& entry, uint8_t mode);
-std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry, uint8_t mode);
+int open_for_reading(const FoundEntry& entry);
+std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry);
 uint32_t read_block(int handle, uint8_t* destination, uint32_t count);
 void close_file(int handle);
 uint16_t file_status();
@@ -207,7 +207,6 @@ std::string host_path(const FoundEntry& entry);
 // The same into `path`, whose room is used again.
 void assign_host_path(const FoundEntry& entry, std::string& path);
 
-uint8_t get_dos_version();
 bool get_ctrl_break();
 void set_ctrl_break(bool on);
 std::string get_env(std::string_view name);

@@ -100,7 +100,7 @@ class DosServicesTest : public ::testing::Test {
 
   // The whole contents of the file the entry found, or "error N".
   std::string contents(const FoundEntry& entry) {
-    const int handle = open_for_reading(entry, 0x40);
+    const int handle = open_for_reading(entry);
     if (handle < 0) return "error " + std::to_string(dos->file_status());
     std::string text;
     uint8_t block[64];
@@ -296,7 +296,7 @@ TYPED_TEST(DosServicesTest, BlocksAreReadWholeAndOnlyOwnHandlesClosed) {
   DosServices& dos = *this->dos;
   FoundEntry entry;
   ASSERT_TRUE(this->find_named("T:\\DOCS\\*.*", "Report.txt", entry));
-  const int handle = open_for_reading(entry, 0x40);
+  const int handle = open_for_reading(entry);
   ASSERT_GE(handle, 0);
   uint8_t buffer[32768];
   EXPECT_EQ(dos.read_block(handle, buffer, 4), 4u);
@@ -349,7 +349,6 @@ TYPED_TEST(DosServicesTest, ProcessParametersEnvironmentAndFlags) {
   EXPECT_EQ(dos.get_env("pwk"), "EXE;COM");
   EXPECT_EQ(dos.get_env("PWKX"), "");
   EXPECT_EQ(dos.get_env("LONG").size(), 255u);
-  EXPECT_EQ(dos.get_dos_version(), 5);
   EXPECT_FALSE(dos.get_ctrl_break());
   dos.set_ctrl_break(true);
   EXPECT_TRUE(dos.get_ctrl_break());

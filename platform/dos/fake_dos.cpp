@@ -17,14 +17,12 @@ namespace {
 // records and injected failures as those of the main flow.
 class FakeQueuedFile : public QueuedFile {
  public:
-  FakeQueuedFile(FakeDos& dos, FakeDos::Node& dir, std::string dir_path, std::string name,
-                 uint8_t mode)
+  FakeQueuedFile(FakeDos& dos, FakeDos::Node& dir, std::string dir_path, std::string name)
       : dos_(dos),
         dir_(dir),
         dir_path_(std::move(dir_path)),
         name_(std::move(name)),
-        host_path_(dos.host_path_of(dir_path_ + name_)),
-        mode_(mode) {
+        host_path_(dos.host_path_of(dir_path_ + name_)) {
     dos_.queued_file_made();
   }
   ~FakeQueuedFile() override {
@@ -37,7 +35,7 @@ class FakeQueuedFile : public QueuedFile {
   }
   uint16_t open() override {
     uint16_t error = 0;
-    handle_ = dos_.open_node(dir_, dir_path_, name_, mode_, error);
+    handle_ = dos_.open_node(dir_, dir_path_, name_, error);
     return error;
   }
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
@@ -53,7 +51,6 @@ class FakeQueuedFile : public QueuedFile {
   FakeDos& dos_;
   FakeDos::Node& dir_;
   std::string dir_path_, name_, host_path_;
-  uint8_t mode_;
   int handle_ = -1;
 };
 
@@ -95,14 +92,12 @@ class FakeSearch : public DirectorySearch {
     return dos_.search_dir(dots ? nullptr : node, dir_path_ + items_[index_].name + "\\", true,
                            "*.*", attributes, into);
   }
-  int open_for_reading(uint8_t mode) override {
-    return dos_.open_listed(dir_, dir_path_, current_name(), mode);
-  }
+  int open_for_reading() override { return dos_.open_listed(dir_, dir_path_, current_name()); }
   void host_path(std::string& path) override {
     path = dos_.host_path_of(dir_path_ + current_name());
   }
-  std::unique_ptr<QueuedFile> queue_for_reading(uint8_t mode) override {
-    return std::make_unique<FakeQueuedFile>(dos_, dir_, dir_path_, current_name(), mode);
+  std::unique_ptr<QueuedFile> queue_for_reading() override {
+    return std::make_unique<FakeQueuedFile>(dos_, dir_, dir_path_, current_name());
   }
 
  private:
@@ -358,10 +353,9 @@ uint16_t FakeDos::search_dir(Node* dir, std::string dir_path, bool with_dots,
   return 0;
 }
 
-int FakeDos::open_listed(Node& dir, std::string_view dir_path, std::string_view name,
-                         uint8_t mode) {
+int FakeDos::open_listed(Node& dir, std::string_view dir_path, std::string_view name) {
   uint16_t error = 0;
-  const int handle = open_node(dir, dir_path, name, mode, error);
+  const int handle = open_node(dir, dir_path, name, error);
   if (handle < 0) {
     file_status_ = error;
     fail(error);
@@ -369,11 +363,11 @@ int FakeDos::open_listed(Node& dir, std::string_view dir_path, std::string_view 
   return handle;
 }
 
-int FakeDos::open_node(Node& dir, std::string_view dir_path, std::string_view name, uint8_t mode,
+int FakeDos::open_node(Node& dir, std::string_view dir_path, std::string_view name,
                        uint16_t& error) {
   const std::lock_guard<std::mutex> lock(files_mutex_);
   const std::string path = std::string(dir_path) + std::string(name);
-  OpenCall& call = opens_.emplace_back(OpenCall{path, mode, -1});
+  OpenCall& call = opens_.emplace_back(OpenCall{path, -1});
   DosPath parsed;
   parse_dos_path(path, current_drive_, current_dirs_, parsed);
   auto found = dir.children.find(std::string(name));

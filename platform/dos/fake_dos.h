@@ -35,8 +35,7 @@ class FakeDos : public DosServices {
 
   struct OpenCall {
     std::string path;  // the entry's full DOS path
-    uint8_t mode;
-    int handle;  // -1 when it failed
+    int handle;        // -1 when it failed
   };
 
   // Starts with an empty drive C:, current at its root, DOS 5, Ctrl-Break checking off.
@@ -71,7 +70,6 @@ class FakeDos : public DosServices {
   void fail_read(std::string_view path, int nth_read, uint16_t error);
   // Still listed by the directory search, but gone when opened (error 2).
   void vanish_before_open(std::string_view path);
-  void set_dos_version(uint8_t major) { version_ = major; }
   // Runs `hook` each time a search delivers an entry, with the entry's full DOS path, before
   // the entry is handed over: a test can hold the walk there, or type a key.
   void on_entry(std::function<void(const std::string& path)> hook) {
@@ -136,7 +134,6 @@ class FakeDos : public DosServices {
   void set_processors(int count) { processors_ = count; }
   void set_reading_thread_room(int threads) { thread_room_ = threads; }
 
-  uint8_t get_dos_version() override { return version_; }
   bool get_ctrl_break() override { return ctrl_break_; }
   void set_ctrl_break(bool on) override;
   std::string get_env(std::string_view name) override;
@@ -151,10 +148,9 @@ class FakeDos : public DosServices {
   // the file `name` listed in `dir`; and the host path of a full DOS path.
   uint16_t search_dir(Node* dir, std::string dir_path, bool with_dots, std::string_view pattern,
                       uint8_t attributes, FoundEntry& entry);
-  int open_listed(Node& dir, std::string_view dir_path, std::string_view name, uint8_t mode);
+  int open_listed(Node& dir, std::string_view dir_path, std::string_view name);
   // The same for any thread: each failure is given back in `error`, not kept for file_status.
-  int open_node(Node& dir, std::string_view dir_path, std::string_view name, uint8_t mode,
-                uint16_t& error);
+  int open_node(Node& dir, std::string_view dir_path, std::string_view name, uint16_t& error);
   uint32_t read_handle(int handle, uint8_t* destination, uint32_t count, uint16_t& error);
   bool close_handle(int handle);
   std::string host_path_of(std::string_view dos_path);
@@ -192,7 +188,6 @@ class FakeDos : public DosServices {
   std::array<Drive, 26> drives_;
   std::array<DirNames, 26> current_dirs_;
   int current_drive_ = 2;
-  uint8_t version_ = 5;
   int processors_ = 1;
   int thread_room_ = 64;
   bool ctrl_break_ = false;

@@ -50,20 +50,18 @@ TEST_F(FakeDosTest, ASetSizeStandsForTheContents) {
 }
 
 TEST_F(FakeDosTest, OpensReadsClosesAndStatusAreRecorded) {
-  dos.set_dos_version(2);
   const FoundEntry report = entry_named("REPORT.TXT");
   EXPECT_EQ(report.size(), 9);
   EXPECT_EQ(report.attribute(kReadOnly), 0);
   report.attribute(kDirectory);  // no status needed
   EXPECT_EQ(dos.status_asked(), std::vector<std::string>{"C:\\WORK\\REPORT.TXT"});
-  const int handle = open_for_reading(report, 0x00);
+  const int handle = open_for_reading(report);
   ASSERT_GE(handle, 0);
   EXPECT_EQ(dos.open_files(), std::vector<std::string>{"C:\\WORK\\REPORT.TXT"});
   dos.close_file(handle);
   EXPECT_TRUE(dos.open_files().empty());
   ASSERT_EQ(dos.opens().size(), 1u);
   EXPECT_EQ(dos.opens()[0].path, "C:\\WORK\\REPORT.TXT");
-  EXPECT_EQ(dos.opens()[0].mode, 0x00);
   EXPECT_EQ(dos.closes(), std::vector<int>{handle});
 }
 
@@ -78,11 +76,11 @@ TEST_F(FakeDosTest, InjectedFileFailures) {
                {".hidden", kErrorFileNotFound},
                {"SUB", kErrorAccessDenied}};
   for (const Case& c : cases) {
-    EXPECT_EQ(open_for_reading(entry_named(c.name), 0x40), -1) << c.name;
+    EXPECT_EQ(open_for_reading(entry_named(c.name)), -1) << c.name;
     EXPECT_EQ(dos.get_extended_error(), c.error) << c.name;
     EXPECT_EQ(dos.file_status(), c.error) << c.name;
   }
-  const int handle = open_for_reading(entry_named("REPORT.TXT"), 0x40);
+  const int handle = open_for_reading(entry_named("REPORT.TXT"));
   uint8_t buffer[4];
   EXPECT_EQ(dos.read_block(handle, buffer, 4), 4u);
   EXPECT_EQ(dos.file_status(), 0);

@@ -214,7 +214,6 @@ class HostDos : public DosServices {
   // flow's, which the budget leaves room for.
   void start_reading_thread() override { unshare(CLONE_FILES); }
 
-  uint8_t get_dos_version() override { return 5; }
   bool get_ctrl_break() override { return ctrl_break_; }
   void set_ctrl_break(bool on) override { ctrl_break_ = on; }
 

@@ -89,7 +89,7 @@ class HostDosTest : public ::testing::Test {
     return false;
   }
   std::string contents(const FoundEntry& entry) {
-    const int handle = open_for_reading(entry, 0x40);
+    const int handle = open_for_reading(entry);
     if (handle < 0) return "error " + std::to_string(dos->file_status());
     uint8_t text[64];
     const uint32_t n = dos->read_block(handle, text, sizeof text);
@@ -341,7 +341,7 @@ TEST_F(HostDosTest, ABlockIsReadFullWhenTheFileReadsShort) {
   dos = start({"PWK_DRIVE_P=/proc"});
   FoundEntry entry;
   ASSERT_TRUE(find_named("P:\\KALLSYMS", "kallsyms", entry));
-  const int handle = open_for_reading(entry, 0x40);
+  const int handle = open_for_reading(entry);
   ASSERT_GE(handle, 0);
   std::string block(32768, '\0');
   EXPECT_EQ(dos->read_block(handle, reinterpret_cast<uint8_t*>(block.data()), 32768), 32768u);
@@ -364,7 +364,7 @@ TEST_F(HostDosTest, DeniedEntriesForAnUnprivilegedUser) {
     if (!find_named("T:\\*.*", "locked", entry)) return 2;
     if (find_first_within(entry, 0x37, below) != kErrorAccessDenied) return 3;
     if (!find_named("T:\\*.*", "secret.txt", entry)) return 4;
-    if (open_for_reading(entry, 0x40) != -1) return 5;
+    if (open_for_reading(entry) != -1) return 5;
     if (dos->get_extended_error() != kErrorAccessDenied) return 6;
     return 0;
   });
@@ -421,7 +421,7 @@ TEST_F(HostDosTest, FilesOfTheUserKeepTheirAccessTimeAndOthersAreReadAllTheSame)
     std::string read;
     for (uint16_t s = find_first("T:\\TIMES\\*.*", 0x32, entry); s == 0; s = find_next(entry)) {
       if (entry.attribute(kDirectory) || entry.attribute(kReadOnly)) continue;
-      const int handle = open_for_reading(entry, 0x40);
+      const int handle = open_for_reading(entry);
       if (handle < 0) return 1;
       uint8_t text[16];
       read.append(reinterpret_cast<char*>(text), read_block(handle, text, sizeof text)) += ' ';

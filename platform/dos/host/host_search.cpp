@@ -142,7 +142,7 @@ class HostSearch : public DirectorySearch {
     return start_host_search(context_, std::move(child), true, "*.*", attributes, into);
   }
 
-  int open_for_reading(uint8_t) override {
+  int open_for_reading() override {
     HostSession& session = *context_->session;
     Item* item = current();
     if (!item) return session.fail_file(kErrorFileNotFound);
@@ -164,7 +164,7 @@ class HostSearch : public DirectorySearch {
   // The file is reached by a reading thread beneath a copy of its anchor's descriptor, which
   // lives as long as the queued files need it. What the files of this directory share is made
   // once, with the first of them.
-  std::unique_ptr<QueuedFile> queue_for_reading(uint8_t) override {
+  std::unique_ptr<QueuedFile> queue_for_reading() override {
     Item* item = current();
     if (!item || !queued_dir()) return nullptr;
     return queue_host_file(queued_dir_, name_of(*item), context_->user);

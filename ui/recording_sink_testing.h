@@ -1,14 +1,17 @@
-// Test helper: a search sink that keeps what the search reported.
+// Test helper: a search sink that keeps what the search reported, and hears the keyboard as the
+// screen's sink does.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "base/search_sink.h"
+#include "ui/result_list.h"
 
 namespace pwk {
 
-struct RecordingSink : SearchSink {
+struct RecordingSink : ScreenSink {
+  explicit RecordingSink(const BoundedString<2>& drive_spec = BoundedString<2>("C:"))
+      : ScreenSink(drive_spec) {}
   std::vector<std::string> lines;       // the result lines of the hits
   std::vector<std::string> unreadable;  // the names of the files reported unreadable
   bool file_found(const ReportedFile& file) override {
