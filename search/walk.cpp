@@ -77,10 +77,10 @@ class Walk {
       if (!ended) sink_.flush_when_due();
       return !ended;
     };
-    const ListingCheck between_reads(goes_on);
+    const ListingCheck between_reads = goes_on;
     sink_.flush_when_due();
     levels_.emplace_back();
-    uint16_t status = find_first(directory_ + "*.*", attributes, levels_.back());
+    uint16_t status = find_first(directory_ + "*.*", attributes, levels_.back(), between_reads);
     if (ended) return SearchEnd::kStopped;
     for (;;) {
       if (status != 0) {
@@ -102,7 +102,7 @@ class Walk {
           directory_ += '\\';
           shared_directory_.reset();
           FoundEntry below;
-          status = find_first_within(entry, attributes, below);
+          status = find_first_within(entry, attributes, below, between_reads);
           if (ended) return SearchEnd::kStopped;
           levels_.push_back(std::move(below));
           continue;

@@ -4,7 +4,6 @@
 namespace pwk {
 namespace {
 DosServices* dos_services = nullptr;
-const ListingCheck* listing_check = nullptr;
 }  // namespace
 
 void install_dos(DosServices* dos) {
@@ -33,22 +32,15 @@ std::vector<std::string> ignored_drive_settings() {
   return dos_services->ignored_drive_settings();
 }
 
-uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) {
-  return dos_services->find_first(path, attributes, entry);
+uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
+                    const ListingCheck& keep_listing) {
+  return dos_services->find_first(path, attributes, entry, keep_listing);
 }
-ListingCheck::ListingCheck(std::function<bool()> keep_listing)
-    : keep_listing_(std::move(keep_listing)), outer_(listing_check) {
-  listing_check = this;
-}
-ListingCheck::~ListingCheck() {
-  listing_check = outer_;
-}
-bool listing_goes_on() {
-  return !listing_check || listing_check->keep_listing_();
-}
-uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry) {
+uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry,
+                           const ListingCheck& keep_listing) {
   entry.search.reset();
-  return directory.search ? directory.search->search_within(attributes, entry) : kErrorPathNotFound;
+  return directory.search ? directory.search->search_within(attributes, entry, keep_listing)
+                          : kErrorPathNotFound;
 }
 uint16_t find_next(FoundEntry& entry) {
   return entry.search ? entry.search->next(entry) : kErrorNoMoreFiles;

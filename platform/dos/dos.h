@@ -38,6 +38,12 @@ constexpr uint8_t kArchive = 0x20;
 
 struct FoundEntry;
 
+// The question a directory search asks between two reads of one directory's entries, so that a
+// long or slow listing need not be waited for to its end: once it answers false, no more is
+// read, and the search of that directory delivers nothing and fails with "no more files". It may
+// draw, wait for keys or end the program. Without one (empty) every listing reads to its end.
+using ListingCheck = std::function<bool()>;
+
 // A file found by the directory search, handed on to be read by a thread of its own: opened,
 // read and closed there, every failure told by the DOS code of its call and never through
 // file_status or get_extended_error, so that the threads that read share nothing. Its status,
@@ -74,9 +80,11 @@ class DirectorySearch {
   // When the current entry is a file whose status (its read-only bit and size) cannot be had,
   // the DOS error of that, as its open would give it; else 0.
   virtual uint16_t status_error() = 0;
-  // Starts the search of the current entry, a directory, with the attribute mask `attributes`:
-  // its first entry goes to `into`. 0, or the DOS error code.
-  virtual uint16_t search_within(uint8_t attributes, FoundEntry& into) = 0;
+  // Starts the search of the current entry, a directory, with the attribute mask `attributes`,
+  // asking `keep_listing` between two reads of its entries: its first entry goes to `into`. 0,
+  // or the DOS error code.
+  virtual uint16_t search_within(uint8_t attributes, FoundEntry& into,
+                                 const ListingCheck& keep_listing) = 0;
   // Opens the current entry, a regular file, for reading: a handle, or -1 (file_status and
   // get_extended_error then tell why).
   virtual int open_for_reading() = 0;
@@ -119,7 +127,9 @@ class DriveServices {
 class DirectorySearchServices {
  public:
   virtual ~DirectorySearchServices() = default;
-  virtual uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) = 0;
+  // `keep_listing` is asked between two reads of the directory's entries.
+  virtual uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
+                              const ListingCheck& keep_listing = {}) = 0;
 };
 
 // Files opened through the directory search: blocks read, closing, and the status of the last
@@ -173,29 +183,11 @@ int64_t disk_size(uint8_t drive);
 std::string drive_fault(char letter);
 std::vector<std::string> ignored_drive_settings();
 
-uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry);
-// The question a directory search asks between two reads of one directory's entries, so that a
-// long or slow listing need not be waited for to its end: once it answers false, no more is
-// read, and the search of that directory delivers nothing and fails with "no more files". In
-// force from its making to its end, for whoever walks; it may draw, wait for keys or end the
-// program. Without one every listing reads to its end.
-class ListingCheck {
- public:
-  explicit ListingCheck(std::function<bool()> keep_listing);
-  ~ListingCheck();  // the check in force before it is again
-  ListingCheck(const ListingCheck&) = delete;
-  ListingCheck& operator=(const ListingCheck&) = delete;
-
- private:
-  std::function<bool()> keep_listing_;
-  const ListingCheck* outer_;
-  friend bool listing_goes_on();
-};
-// What a directory search asks between two reads of a listing: the answer of the check in
-// force, true when there is none.
-bool listing_goes_on();
+uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
+                    const ListingCheck& keep_listing = {});
 // The first entry of the directory that `directory` found last.
-uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry);
+uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry,
+                           const ListingCheck& keep_listing = {});
 uint16_t find_next(FoundEntry& entry);
 
 int open_for_reading(const FoundEntry& entry);

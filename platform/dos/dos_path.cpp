@@ -11,23 +11,6 @@ namespace {
 
 constexpr std::string_view kDosSeparators = "\\/";
 
-bool fits_from(std::string_view name, std::string_view pattern) {
-  while (!pattern.empty()) {
-    if (pattern[0] == '*') {
-      pattern.remove_prefix(1);
-      for (std::size_t skip = 0; skip <= name.size(); ++skip) {
-        if (fits_from(name.substr(skip), pattern)) return true;
-      }
-      return false;
-    }
-    if (name.empty() || (pattern[0] != '?' && raise_letter(pattern[0]) != raise_letter(name[0])))
-      return false;
-    pattern.remove_prefix(1);
-    name.remove_prefix(1);
-  }
-  return name.empty();
-}
-
 }  // namespace
 
 bool parse_dos_path(std::string_view path, int current_drive,
@@ -79,7 +62,7 @@ SearchPath split_search_path(std::string_view path) {
 }
 
 bool fits_pattern(std::string_view name, std::string_view pattern) {
-  return pattern == "*.*" || fits_from(name, pattern);
+  return pattern == "*.*" || same_name_ignoring_case(name, pattern);
 }
 
 bool same_name_ignoring_case(std::string_view a, std::string_view b) {

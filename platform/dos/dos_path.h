@@ -40,8 +40,9 @@ struct SearchPath {
 };
 SearchPath split_search_path(std::string_view path);
 
-// True when `name` fits `pattern`: "*.*" fits every name, "*" any run of characters, "?" any
-// one, and letters a-z compare regardless of case.
+// True when `name` fits `pattern`, the last component of a search path: "*.*" fits every name
+// (the walk lists every folder so); any other pattern is one name, which fits itself regardless
+// of the case of a-z.
 bool fits_pattern(std::string_view name, std::string_view pattern);
 
 // True when the two names are the same regardless of the case of a-z.

@@ -149,7 +149,7 @@ TYPED_TEST(DosServicesTest, EachKindOfEntryHasItsAttributes) {
   EXPECT_EQ(seen, expected);
 }
 
-TYPED_TEST(DosServicesTest, SearchesDeliverInByteOrderByMaskAndPattern) {
+TYPED_TEST(DosServicesTest, SearchesDeliverInByteOrderByMaskAndName) {
   DosServices& dos = *this->dos;
   EXPECT_EQ(listing(dos, "T:\\*.*", 0x32),
             (std::vector<std::string>{".hidden", "Docs", "X", "docs", "ro.txt", "sub", "x"}));
@@ -158,10 +158,24 @@ TYPED_TEST(DosServicesTest, SearchesDeliverInByteOrderByMaskAndPattern) {
             (std::vector<std::string>{".", "..", "Report.txt"}));
   EXPECT_EQ(listing(dos, "T:\\docs\\*.*", 0x37), (std::vector<std::string>{".", ".."}));
   EXPECT_EQ(listing(dos, "T:\\DOCS\\*.*", 0x20), (std::vector<std::string>{"Report.txt"}));
-  EXPECT_EQ(listing(dos, "T:\\r*.TXT", 0x37), (std::vector<std::string>{"ro.txt"}));
+  EXPECT_EQ(listing(dos, "T:\\RO.TXT", 0x37), (std::vector<std::string>{"ro.txt"}));
   FoundEntry entry;
   ASSERT_EQ(dos.find_first("T:\\DOCS\\REPORT.TXT", 0x37, entry), 0);
   EXPECT_EQ(entry.size(), 9);
+}
+
+// Names that share their first eight bytes still come in byte order, whatever order the folder
+// holds them in.
+TYPED_TEST(DosServicesTest, NamesAlikeInTheirFirstEightBytesComeInByteOrder) {
+  fs::create_directory(this->tree.root() / "same");
+  for (const char* tail : {"2", "z", ".c", "10", "\xc3\xa9", "0", "Z", "", "_", "1"})
+    this->tree.write(std::string("same/abcdefgh") + tail, "");
+  const std::unique_ptr<DosServices> dos = TypeParam::make(this->tree);
+  install_dos(dos.get());
+  EXPECT_EQ(listing(*dos, "T:\\SAME\\*.*", 0x37),
+            (std::vector<std::string>{".", "..", "abcdefgh", "abcdefgh.c", "abcdefgh0", "abcdefgh1",
+                                      "abcdefgh10", "abcdefgh2", "abcdefghZ", "abcdefgh_",
+                                      "abcdefghz", "abcdefgh\xc3\xa9"}));
 }
 
 // A directory name as typed is a directory: a file of that very name does not hide a folder
@@ -179,7 +193,7 @@ TYPED_TEST(DosServicesTest, SearchesFailWithTheirDosCodes) {
     uint16_t error;
   } cases[] = {
       {"T:\\NONE\\*.*", kErrorPathNotFound}, {"T:\\RO.TXT\\*.*", kErrorPathNotFound},
-      {"T:\\*.ZZZ", kErrorNoMoreFiles},      {"N:\\*.*", kErrorNotReady},
+      {"T:\\NONE.ZZZ", kErrorNoMoreFiles},   {"N:\\*.*", kErrorNotReady},
       {"Q:\\*.*", kErrorPathNotFound},       {"T:\\FIFO\\*.*", kErrorPathNotFound},
   };
   for (const Case& c : cases) {
@@ -189,38 +203,52 @@ TYPED_TEST(DosServicesTest, SearchesFailWithTheirDosCodes) {
   }
 }
 
-// A folder of 2,000 entries takes several reads of its entries: the listing check in force is
+// A folder of 2,000 entries takes several reads of its entries: the check a search is given is
 // asked between them, and once it answers false nothing more is read and the search delivers
-// nothing. A check made inside another is in force until its end, then the outer one again.
-TYPED_TEST(DosServicesTest, AListingAsksTheCheckInForceBetweenItsReads) {
+// nothing, whether it starts at a path or at a folder another search found. Without a check
+// every listing reads to its end.
+TYPED_TEST(DosServicesTest, AListingAsksItsCheckBetweenItsReads) {
   fs::create_directory(this->tree.root() / "many");
   for (int i = 0; i < 2000; ++i)
     this->tree.write("many/an-entry-with-a-long-name-" + std::to_string(1000 + i), "");
   const std::unique_ptr<DosServices> dos = TypeParam::make(this->tree);
   install_dos(dos.get());
-  auto entries = [&] { return listing(*dos, "T:\\MANY\\*.*", 0x37).size(); };
-  EXPECT_EQ(entries(), 2002u);
-  int outer_asked = 0, inner_asked = 0;
-  const ListingCheck outer([&] {
-    ++outer_asked;
+  int asked = 0;
+  const ListingCheck going_on = [&] {
+    ++asked;
     return true;
-  });
-  EXPECT_EQ(entries(), 2002u);
-  EXPECT_GE(outer_asked, 2);
-  {
-    const ListingCheck inner([&] {
-      ++inner_asked;
-      return false;
-    });
+  };
+  const ListingCheck stopping = [&] {
+    ++asked;
+    return false;
+  };
+  auto entries = [&](const ListingCheck& check) {
+    std::size_t count = 0;
     FoundEntry entry;
-    EXPECT_EQ(dos->find_first("T:\\MANY\\*.*", 0x37, entry), kErrorNoMoreFiles);
-    EXPECT_EQ(entry.search, nullptr);
-    EXPECT_EQ(inner_asked, 1);
-  }
-  outer_asked = 0;
-  EXPECT_EQ(entries(), 2002u);
-  EXPECT_GE(outer_asked, 2);
-  EXPECT_EQ(inner_asked, 1);
+    for (uint16_t s = dos->find_first("T:\\MANY\\*.*", 0x37, entry, check); s == 0;
+         s = find_next(entry))
+      ++count;
+    return count;
+  };
+  EXPECT_EQ(entries({}), 2002u);
+  EXPECT_EQ(entries(going_on), 2002u);
+  EXPECT_GE(asked, 2);
+  asked = 0;
+  FoundEntry entry;
+  EXPECT_EQ(dos->find_first("T:\\MANY\\*.*", 0x37, entry, stopping), kErrorNoMoreFiles);
+  EXPECT_EQ(entry.search, nullptr);
+  EXPECT_EQ(asked, 1);
+
+  FoundEntry many, below;
+  for (uint16_t s = dos->find_first("T:\\*.*", 0x10, many); s == 0 && many.name != "many";)
+    s = find_next(many);
+  ASSERT_EQ(many.name, "many");
+  asked = 0;
+  EXPECT_EQ(find_first_within(many, 0x37, below, stopping), kErrorNoMoreFiles);
+  EXPECT_EQ(below.search, nullptr);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(find_first_within(many, 0x37, below, going_on), 0);
+  EXPECT_GE(asked, 3);
 }
 
 TYPED_TEST(DosServicesTest, InterleavedSearchesKeepTheirPlaces) {
@@ -329,7 +357,7 @@ TYPED_TEST(DosServicesTest, DrivesAndCurrentDirectories) {
   EXPECT_TRUE(dos.set_dir_on_drive("T:\\DOCS"));
   dos.change_dir("t:");
   EXPECT_EQ(dos.get_current_dir(), "T:\\Docs");
-  EXPECT_EQ(listing(dos, "REPORT.*", 0x37), std::vector<std::string>{"Report.txt"});
+  EXPECT_EQ(listing(dos, "REPORT.TXT", 0x37), std::vector<std::string>{"Report.txt"});
   EXPECT_TRUE(dos.set_dir_on_drive("T:\\X"));
   EXPECT_EQ(dos.get_current_dir(), "T:\\x");
   dos.change_dir("T:\\");

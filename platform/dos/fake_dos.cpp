@@ -86,11 +86,12 @@ class FakeSearch : public DirectorySearch {
   }
   // The listing holds every status, as DOS's does.
   uint16_t status_error() override { return 0; }
-  uint16_t search_within(uint8_t attributes, FoundEntry& into) override {
+  uint16_t search_within(uint8_t attributes, FoundEntry& into,
+                         const ListingCheck& keep_listing) override {
     FakeDos::Node* node = current_node();
     const bool dots = node && (items_[index_].name == "." || items_[index_].name == "..");
     return dos_.search_dir(dots ? nullptr : node, dir_path_ + items_[index_].name + "\\", true,
-                           "*.*", attributes, into);
+                           "*.*", attributes, into, keep_listing);
   }
   int open_for_reading() override { return dos_.open_listed(dir_, dir_path_, current_name()); }
   void host_path(std::string& path) override {
@@ -303,7 +304,8 @@ bool FakeDos::set_dir_on_drive(std::string_view path) {
   return true;
 }
 
-uint16_t FakeDos::find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) {
+uint16_t FakeDos::find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
+                             const ListingCheck& keep_listing) {
   entry.search.reset();
   SearchPath split = split_search_path(path);
   DosPath parsed;
@@ -317,11 +319,12 @@ uint16_t FakeDos::find_first(std::string_view path, uint8_t attributes, FoundEnt
   dir_path += ":\\";
   for (const std::string& name : parsed.names) dir_path += name + "\\";
   return search_dir(dir, std::move(dir_path), !parsed.names.empty(), split.pattern, attributes,
-                    entry);
+                    entry, keep_listing);
 }
 
 uint16_t FakeDos::search_dir(Node* dir, std::string dir_path, bool with_dots,
-                             std::string_view pattern, uint8_t attributes, FoundEntry& entry) {
+                             std::string_view pattern, uint8_t attributes, FoundEntry& entry,
+                             const ListingCheck& keep_listing) {
   entry.search.reset();
   if (!dir || !dir->is_dir) return fail(kErrorPathNotFound);
   std::vector<FakeSearch::Item> items;
@@ -334,7 +337,7 @@ uint16_t FakeDos::search_dir(Node* dir, std::string dir_path, bool with_dots,
   // each read.
   auto read_done = [&] {
     if (listing_hook_) listing_hook_(dir_path);
-    return listing_goes_on();
+    return !keep_listing || keep_listing();
   };
   std::size_t listed = 0;
   for (const auto& [name, child] : dir->children) {

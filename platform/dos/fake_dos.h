@@ -121,7 +121,8 @@ class FakeDos : public DosServices {
   // The variables of its environment that misname a drive.
   std::vector<std::string> ignored_drive_settings() override;
 
-  uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override;
+  uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
+                      const ListingCheck& keep_listing = {}) override;
 
   uint32_t read_block(int handle, uint8_t* destination, uint32_t count) override;
   void close_file(int handle) override;
@@ -147,7 +148,7 @@ class FakeDos : public DosServices {
   // DOS path is `dir_path` ("C:\WORK\"), with its first entry into `entry`; the opening of
   // the file `name` listed in `dir`; and the host path of a full DOS path.
   uint16_t search_dir(Node* dir, std::string dir_path, bool with_dots, std::string_view pattern,
-                      uint8_t attributes, FoundEntry& entry);
+                      uint8_t attributes, FoundEntry& entry, const ListingCheck& keep_listing);
   int open_listed(Node& dir, std::string_view dir_path, std::string_view name);
   // The same for any thread: each failure is given back in `error`, not kept for file_status.
   int open_node(Node& dir, std::string_view dir_path, std::string_view name, uint16_t& error);

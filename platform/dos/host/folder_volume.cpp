@@ -133,14 +133,15 @@ uint16_t FolderVolume::find_directory(DirNames& names) {
 
 // The root has no "." and "..", as on DOS.
 uint16_t FolderVolume::find_first(DirNames& names, std::string_view pattern, uint8_t attributes,
-                                  FoundEntry& entry) {
+                                  FoundEntry& entry, const ListingCheck& keep_listing) {
   std::string host_names;
   uint16_t error = 0;
   const int fd = open_dir(names, host_names, error);
   if (fd < 0) return error;
   auto dir = std::make_shared<HostDir>(root(), std::move(host_names), Links::kFollowedBeneath, fd);
   anchor_search_start(*dir);
-  return start_host_search(folders_, std::move(dir), !names.empty(), pattern, attributes, entry);
+  return start_host_search(folders_, std::move(dir), !names.empty(), pattern, attributes, entry,
+                           keep_listing);
 }
 
 int64_t FolderVolume::disk_free() {

@@ -22,7 +22,7 @@ class FolderVolume : public Volume {
   std::string fault(char letter) override;
   uint16_t find_directory(DirNames& names) override;
   uint16_t find_first(DirNames& names, std::string_view pattern, uint8_t attributes,
-                      FoundEntry& entry) override;
+                      FoundEntry& entry, const ListingCheck& keep_listing) override;
   int64_t disk_free() override;
   int64_t disk_size() override;
 

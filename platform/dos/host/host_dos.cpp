@@ -171,14 +171,16 @@ class HostDos : public DosServices {
   std::vector<std::string> ignored_drive_settings() override { return drives_.ignored(); }
 
   // --- The directory search.
-  uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry) override {
+  uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
+                      const ListingCheck& keep_listing) override {
     entry.search.reset();
     const SearchPath split = split_search_path(path);
     DosPath parsed;
     if (!drives_.parse(split.dir, parsed)) return fail(kErrorPathNotFound);
     if (!drives_.ready(parsed.drive)) return fail(kErrorNotReady);
     const uint16_t status =
-        drives_.volume(parsed.drive).find_first(parsed.names, split.pattern, attributes, entry);
+        drives_.volume(parsed.drive).find_first(parsed.names, split.pattern, attributes, entry,
+                                                  keep_listing);
     return status == 0 ? 0 : fail(status);
   }
 

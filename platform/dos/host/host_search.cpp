@@ -32,12 +32,12 @@ class HostSearch : public DirectorySearch {
       : context_(std::move(context)), dir_(std::move(dir)), mask_(mask) {}
   ~HostSearch() override { finish(); }
 
-  // Lists the directory; a DOS error code when reading it failed, or "no more files" when the
-  // listing check stopped it between two reads. Where the keyword search asks, everything in a
+  // Lists the directory; a DOS error code when reading it failed, or "no more files" when
+  // `keep_listing` stopped it between two reads. Where the keyword search asks, everything in a
   // directory on a kernel pseudo file system is a system entry: that of a search that starts on
   // one is looked at here; below it, the walk reaches another such file system only through its
   // mount point, which is a system entry itself.
-  uint16_t read(bool with_dots, std::string_view pattern) {
+  uint16_t read(bool with_dots, std::string_view pattern, const ListingCheck& keep_listing) {
     if (with_dots) {
       for (std::string_view dots : {".", ".."}) {
         if (fits_pattern(dots, pattern)) add(dots, DT_DIR);
@@ -69,7 +69,7 @@ class HostSearch : public DirectorySearch {
         if (backslash || name == "." || name == "..") continue;
         if (every_name || fits_pattern(name, pattern)) add(name, record->d_type);
       }
-      if (!listing_goes_on()) return kErrorNoMoreFiles;
+      if (keep_listing && !keep_listing()) return kErrorNoMoreFiles;
     }
     std::sort(items_.begin() + static_cast<std::ptrdiff_t>(first_sorted_), items_.end(),
               [this](const Item& a, const Item& b) {
@@ -120,7 +120,8 @@ class HostSearch : public DirectorySearch {
     return item && item->type == DT_REG && !fetch_status() ? current_.status_error : 0;
   }
 
-  uint16_t search_within(uint8_t attributes, FoundEntry& into) override {
+  uint16_t search_within(uint8_t attributes, FoundEntry& into,
+                         const ListingCheck& keep_listing) override {
     Item* item = current();
     if (!item || is_dots() || !(base_attribute() & kDirectory)) {
       return context_->session->fail(kErrorPathNotFound);
@@ -139,7 +140,8 @@ class HostSearch : public DirectorySearch {
     if (child->fd < 0) return context_->session->fail(dos_error(errno, Sought::kDirectory));
     child->placed_ms = now;
     context_->open_dirs.opened(*child);
-    return start_host_search(context_, std::move(child), true, "*.*", attributes, into);
+    return start_host_search(context_, std::move(child), true, "*.*", attributes, into,
+                             keep_listing);
   }
 
   int open_for_reading() override {
@@ -340,9 +342,9 @@ class HostSearch : public DirectorySearch {
 
 uint16_t start_host_search(const std::shared_ptr<FolderContext>& context,
                            std::shared_ptr<HostDir> dir, bool with_dots, std::string_view pattern,
-                           uint8_t mask, FoundEntry& entry) {
+                           uint8_t mask, FoundEntry& entry, const ListingCheck& keep_listing) {
   auto search = std::make_unique<HostSearch>(context, std::move(dir), mask);
-  uint16_t status = search->read(with_dots, pattern);
+  uint16_t status = search->read(with_dots, pattern, keep_listing);
   if (status == 0) status = search->next(entry);
   if (status != 0) return context->session->fail(status);
   entry.search = std::move(search);

@@ -38,9 +38,10 @@ class Volume {
   virtual uint16_t find_directory(DirNames& names) = 0;
   // Starts the directory search of the directory `names` (as typed, which become the volume's
   // own) for the entries that fit `pattern` and the attribute mask `attributes`: the first goes
-  // to `entry`, whose search delivers the others. 0, or the DOS error.
+  // to `entry`, whose search delivers the others, and `keep_listing` is asked between two reads
+  // of a directory's entries. 0, or the DOS error.
   virtual uint16_t find_first(DirNames& names, std::string_view pattern, uint8_t attributes,
-                              FoundEntry& entry) = 0;
+                              FoundEntry& entry, const ListingCheck& keep_listing) = 0;
   // Bytes free and in all, -1 when they cannot be had.
   virtual int64_t disk_free() = 0;
   virtual int64_t disk_size() = 0;
