@@ -14,9 +14,6 @@ namespace pwk {
 // How many window starts are tried at a time: one, 16 (SSE2) or 64 (AVX2).
 enum class VectorPath { kNone, kSse2, kAvx2 };
 
-// Chooses the two probes of the filter for the keyword of `tables`: its rarest position and the
-// rarest of the others.
-void choose_probes(KeywordTables& tables);
 // The paths this machine can run, the narrowest first.
 std::vector<VectorPath> vector_paths();
 // True when some window starting at 0 to last_window_start holds the keyword; false when

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/console/key_codes.h"
 #include "platform/console/screen_image.h"
 
 namespace pwk {
@@ -38,10 +39,6 @@ void write_text(int64_t number, int width);
 // come from outside, such as file names.
 void write_glyphs(std::string_view text);
 void write_line_break();
-// The codes of the keys the program asks for by name; CTRL-C and Ctrl-Break both give kCtrlC.
-constexpr uint8_t kCtrlC = 3;
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kEnter = 13;
 // Waits for a key. When the keyboard input has ended, and so no key will ever come, it ends the
 // program as a key on the end screen does: the picture scrolled up one row, the cursor on the
 // blank row under it, exit code 0.

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "platform/console/key_codes.h"
 #include "platform/console/screen_image.h"
 
 namespace pwk {

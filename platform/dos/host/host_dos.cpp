@@ -179,8 +179,8 @@ class HostDos : public DosServices {
     if (!drives_.parse(split.dir, parsed)) return fail(kErrorPathNotFound);
     if (!drives_.ready(parsed.drive)) return fail(kErrorNotReady);
     const uint16_t status =
-        drives_.volume(parsed.drive).find_first(parsed.names, split.pattern, attributes, entry,
-                                                  keep_listing);
+        drives_.volume(parsed.drive)
+            .find_first(parsed.names, split.pattern, attributes, entry, keep_listing);
     return status == 0 ? 0 : fail(status);
   }
 
