@@ -173,38 +173,44 @@ TEST(FaultCatalogue, SizeAndShape) {
   for (int i = 0; i < 200; ++i) deep += "d/";
   std::string longest;
   for (char c : std::string("abcde")) longest += std::string(220, c) + "/";
-  run_tree_cases({
-      {"3 GiB sparse file with its match in the last block",
-       [](const Tree& t) {
-         t.file("huge.bin", "");
-         int fd = open(t.path("huge.bin").c_str(), O_WRONLY);
-         const off_t size = off_t{3} << 30;
-         ASSERT_EQ(ftruncate(fd, size), 0);
-         ASSERT_EQ(pwrite(fd, "NEEDLE", 6, size - 100), 6);
-         close(fd);
-       },
-       {"huge.bin", "plain.txt"},
-       {"huge.bin", "plain.txt"}},
-      {"path over 1,000 characters",
-       [&](const Tree& t) { t.file(longest + "far.txt"); },
-       {longest + "far.txt", "plain.txt"},
-       {longest + "far.txt", "plain.txt"}},
-      {"10,000 files in one folder, every one of them scanned",
-       [&](const Tree& t) {
-         for (const std::string& name : many)
-           t.file(name, name == "many/f05000" ? "NEEDLE" : "hay");
-       },
-       [&] {
-         Lines all = many;
-         all.push_back("plain.txt");
-         return all;
-       }(),
-       {"many/f05000", "plain.txt"}},
-      {"tree 200 levels deep",
-       [&](const Tree& t) { t.file(deep + "bottom.txt"); },
-       {deep + "bottom.txt", "plain.txt"},
-       {deep + "bottom.txt", "plain.txt"}},
-  });
+  // Reading 3 GiB takes a CPU a few seconds; where one CPU runs the whole suite at once, many
+  // times that. The deadline only has to tell a hang.
+  ChildOptions options;
+  options.deadline = std::chrono::minutes(3);
+  run_tree_cases(
+      {
+          {"3 GiB sparse file with its match in the last block",
+           [](const Tree& t) {
+             t.file("huge.bin", "");
+             int fd = open(t.path("huge.bin").c_str(), O_WRONLY);
+             const off_t size = off_t{3} << 30;
+             ASSERT_EQ(ftruncate(fd, size), 0);
+             ASSERT_EQ(pwrite(fd, "NEEDLE", 6, size - 100), 6);
+             close(fd);
+           },
+           {"huge.bin", "plain.txt"},
+           {"huge.bin", "plain.txt"}},
+          {"path over 1,000 characters",
+           [&](const Tree& t) { t.file(longest + "far.txt"); },
+           {longest + "far.txt", "plain.txt"},
+           {longest + "far.txt", "plain.txt"}},
+          {"10,000 files in one folder, every one of them scanned",
+           [&](const Tree& t) {
+             for (const std::string& name : many)
+               t.file(name, name == "many/f05000" ? "NEEDLE" : "hay");
+           },
+           [&] {
+             Lines all = many;
+             all.push_back("plain.txt");
+             return all;
+           }(),
+           {"many/f05000", "plain.txt"}},
+          {"tree 200 levels deep",
+           [&](const Tree& t) { t.file(deep + "bottom.txt"); },
+           {deep + "bottom.txt", "plain.txt"},
+           {deep + "bottom.txt", "plain.txt"}},
+      },
+      options);
 }
 
 // Names that are not UTF-8 or hold control bytes, with the glyphs the screen shows for them.

@@ -4,6 +4,7 @@
 // reading thread hangs in the read of a file, brings the aborted end screen at once, on each
 // type of terminal users have.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -19,6 +20,12 @@ namespace pwk::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The processors this test may run on, which the program it starts inherits.
+int processors() {
+  cpu_set_t cpus;
+  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
 
 // A temporary folder for drive K:: A.TXT, which holds FIRST, comes before the folder "slow".
 class SlowHost : public ::testing::Test {
@@ -128,6 +135,9 @@ TEST_F(SlowHost, CtrlCWhileAReadingThreadHangsEndsTheProgram) {
   std::ofstream(tree / "later.txt") << "FIRST";
   for (const std::string threads : {"2", ""}) {
     SCOPED_TRACE("PWK_THREADS=" + threads);
+    if (threads.empty() && processors() == 1) {
+      GTEST_SKIP() << "one CPU: the default is to read in the main flow, which a hung read holds";
+    }
     const auto session = start("'K:*.TXT' /FIRST", {"PWK_THREADS=" + threads});
     ASSERT_TRUE(session->wait_for_text("K:\\A.TXT")) << session->text();
     session->send_keys({"C-c"});
