@@ -24,22 +24,8 @@ std::string pwk_command(const std::string& arguments) {
          "; printf \"status $?\"; exec sleep 600";
 }
 
-struct Expected {
-  int column, row;
-  std::string text;
-  int fg, bg;
-  bool blink = false;
-};
-
-// The number of characters of a UTF-8 text.
-int characters(const std::string& text) {
-  int n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
-void expect_on_screen(const TerminalScreen& screen, const std::vector<Expected>& expected) {
-  for (const Expected& e : expected) {
+void expect_on_screen(const TerminalScreen& screen, const std::vector<ExpectedText>& expected) {
+  for (const ExpectedText& e : expected) {
     SCOPED_TRACE(e.text);
     EXPECT_EQ(screen_text(screen, e.column, e.row, characters(e.text)), e.text);
     const TerminalCell& cell = screen[e.row - 1][e.column - 1];
@@ -140,7 +126,7 @@ TEST_F(ScreensInTerminal, CommandLineDialogsShowTheirTextsAndExitZero) {
   struct Case {
     std::string arguments;
     std::vector<std::string> environment;
-    Expected text;
+    ExpectedText text;
   };
   const Case cases[] = {
       {"'*.TXT' CASH", {}, {19, 10, "Again? ", 15, 0}},

@@ -56,26 +56,12 @@ TerminalCell look(Palette palette, int fg, int bg, bool blink) {
   return cell;
 }
 
-struct Expected {
-  int column, row;
-  std::string text;
-  int fg, bg;
-  bool blink = false;
-};
-
-// The number of characters of a UTF-8 text.
-int characters(const std::string& text) {
-  int n = 0;
-  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 // Every cell of each text in its look; of a blank, what shows of it: the background (curses may
 // draw blanks by erasing, which sets no foreground).
 void expect_cells(const TerminalScreen& screen, Palette palette,
-                  const std::vector<Expected>& expected) {
+                  const std::vector<ExpectedText>& expected) {
   ASSERT_EQ(screen.size(), 25u);
-  for (const Expected& e : expected) {
+  for (const ExpectedText& e : expected) {
     SCOPED_TRACE(e.text);
     const int length = characters(e.text);
     EXPECT_EQ(screen_text(screen, e.column, e.row, length), e.text);
@@ -190,7 +176,7 @@ TEST_P(OnTerminalType, PauseIgnoresModifiedKeysAndCtrlZPassesIt) {
   auto session = start("'K:*.TXT'");
   ASSERT_TRUE(session->wait_for_text("Hit the space bar to continue or CTRL-C to exit."))
       << session->text();
-  const std::vector<Expected> paused = {
+  const std::vector<ExpectedText> paused = {
       {22, 3, " The Pathwhisker - 086 Version 2.3 ", 14, 5},
       {7, 5, "Drive     = ", 11, 1},
       {19, 5, "K:", 10, 1},

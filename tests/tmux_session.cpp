@@ -158,6 +158,12 @@ std::string screen_text(const TerminalScreen& screen, int column, int row, int l
   return text;
 }
 
+int characters(const std::string& text) {
+  int n = 0;
+  for (char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
 bool TmuxSession::available() {
   int status = -1;
   run({"tmux", "-V"}, &status);

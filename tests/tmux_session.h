@@ -32,6 +32,16 @@ TerminalScreen parse_capture(std::string_view capture, int columns);
 
 // The glyphs of `length` cells from (column, row), 1-based, as UTF-8.
 std::string screen_text(const TerminalScreen& screen, int column, int row, int length);
+// The number of characters of a UTF-8 text.
+int characters(const std::string& text);
+
+// A text expected on the screen from (column, row), 1-based, in the PC colours `fg` on `bg`.
+struct ExpectedText {
+  int column, row;
+  std::string text;
+  int fg, bg;
+  bool blink = false;
+};
 
 struct TmuxOptions {
   int columns = 80;
