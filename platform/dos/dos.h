@@ -33,6 +33,7 @@ constexpr uint16_t kErrorNetworkAccessDenied = 65;
 constexpr uint8_t kReadOnly = 0x01;
 constexpr uint8_t kHidden = 0x02;
 constexpr uint8_t kSystem = 0x04;
+constexpr uint8_t kVolumeLabel = 0x08;
 constexpr uint8_t kDirectory = 0x10;
 constexpr uint8_t kArchive = 0x20;
 

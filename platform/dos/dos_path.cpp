@@ -74,6 +74,7 @@ bool same_name_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 bool mask_delivers(uint8_t mask, uint8_t attribute) {
+  if ((attribute & kVolumeLabel) && !(mask & kVolumeLabel)) return false;
   return (attribute & (kHidden | kSystem | kDirectory) & ~mask) == 0;
 }
 

@@ -49,7 +49,8 @@ bool fits_pattern(std::string_view name, std::string_view pattern);
 bool same_name_ignoring_case(std::string_view a, std::string_view b);
 
 // True when a search with `mask` delivers an entry with `attribute`: each of its hidden,
-// system and directory bits must also be in the mask.
+// system and directory bits must also be in the mask, and a volume label is delivered only to a
+// search that asks for labels.
 bool mask_delivers(uint8_t mask, uint8_t attribute);
 
 // The names joined with "\", as in a DOS directory path without its drive and root.

@@ -74,7 +74,7 @@ TEST(FitsPattern, EveryNameOrOneRegardlessOfCase) {
   for (const Case& c : cases) EXPECT_EQ(fits_pattern(c.name, c.pattern), c.fits) << c.name;
 }
 
-TEST(MaskDelivers, HiddenSystemAndDirectoryMustBeAsked) {
+TEST(MaskDelivers, HiddenSystemDirectoryAndLabelMustBeAsked) {
   struct Case {
     uint8_t mask, attribute;
     bool delivered;
@@ -82,7 +82,8 @@ TEST(MaskDelivers, HiddenSystemAndDirectoryMustBeAsked) {
       {0x00, kArchive | kReadOnly, true},  {0x00, kHidden, false},
       {0x32, kHidden | kArchive, true},    {0x32, kSystem | kArchive, false},
       {0x32, kDirectory | kSystem, false}, {0x37, kDirectory | kSystem | kHidden, true},
-      {0x02, kDirectory, false},
+      {0x02, kDirectory, false},           {0x37, kVolumeLabel | kArchive, false},
+      {0x08, kVolumeLabel, true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(mask_delivers(c.mask, c.attribute), c.delivered)

@@ -1,4 +1,5 @@
-// The drive mapping, the start drive and directory, and the faults of drives not mapped.
+// The drive mapping (host folders and disk images), the start drive and directory, and the
+// faults of drives not mapped.
 #include "platform/dos/host/host_drives.h"
 
 #include <climits>
@@ -6,6 +7,7 @@
 #include <filesystem>
 
 #include "base/letters.h"
+#include "platform/dos/host/disk_image_volume.h"
 #include "platform/dos/host/folder_volume.h"
 
 namespace pwk {
@@ -58,9 +60,14 @@ void HostDrives::load(char** envp, std::string_view cwd) {
     any_named_ = true;
   }
   if (!any_named_) roots_[2] = "/";
+  // A regular file, or one with "@N" behind it, is a disk image; anything else a folder.
   for (int drive = 0; drive < 26; ++drive) {
-    if (!roots_[drive].empty())
+    if (roots_[drive].empty()) continue;
+    if (image_file_of_mapping(roots_[drive]).empty()) {
       volumes_[drive] = std::make_unique<FolderVolume>(roots_[drive], folders_);
+    } else {
+      volumes_[drive] = std::make_unique<DiskImageVolume>(roots_[drive], folders_->session);
+    }
   }
   // Without a mapped directory that holds the working directory, the lowest letter with a
   // directory, else the lowest letter named at all, is current at its root.

@@ -1,5 +1,5 @@
-// Drive letters of the host: the mapping from the PWK_DRIVE_ variables to volumes (host folders),
-// each drive's current directory, and the start drive.
+// Drive letters of the host: the mapping from the PWK_DRIVE_ variables to volumes (host folders
+// and disk images), each drive's current directory, and the start drive.
 #pragma once
 
 #include <array>
@@ -20,9 +20,10 @@ class HostDrives {
   explicit HostDrives(std::shared_ptr<FolderContext> folders) : folders_(std::move(folders)) {}
 
   // Maps the letters from the PWK_DRIVE_<letter> variables of `envp` (C: to "/" when there
-  // are none; a variable set but empty maps its letter to nothing) and picks the start drive
-  // and directory from `cwd`, the host's working directory. Variables that begin with
-  // PWK_DRIVE_ but name no letter A to Z are ignored, and kept in `ignored`.
+  // are none; a regular file, or one with "@N" after its name, is a disk image; a variable set but
+  // empty maps its letter to nothing) and picks the start drive and directory from `cwd`, the
+  // host's working directory. Variables that begin with PWK_DRIVE_ but name no letter A to Z are
+  // ignored, and kept in `ignored`.
   void load(char** envp, std::string_view cwd);
   const std::vector<std::string>& ignored() const { return ignored_; }
 
@@ -30,7 +31,7 @@ class HostDrives {
   void set_current_drive(int drive) { current_drive_ = drive; }
   const DirNames& current_dir(int drive) const { return current_dirs_[drive]; }
   void set_current_dir(int drive, DirNames names) { current_dirs_[drive] = std::move(names); }
-  // The host directory of `drive`; empty when the letter maps to nothing.
+  // The host folder or disk image of `drive`; empty when the letter maps to nothing.
   const std::string& mapping(int drive) const { return roots_[drive]; }
 
   // Parses `path`; false when it names no mapped drive.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/dos/dos.h"
 #include "platform/dos/image/little_endian.h"
 #include "platform/shared/cp437.h"
 
@@ -12,7 +13,6 @@ namespace {
 constexpr uint8_t kEndMark = 0x00;
 constexpr uint8_t kDeleted = 0xE5;
 constexpr uint8_t kStandsForE5 = 0x05;  // a name that begins with byte E5h keeps 05h there
-constexpr uint8_t kVolumeLabel = 0x08;
 constexpr uint8_t kLongNamePart = 0x0F;
 constexpr uint8_t kLowerCaseBase = 0x08;  // the case bits of byte 12
 constexpr uint8_t kLowerCaseExtension = 0x10;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "platform/dos/image/image_file.h"
@@ -90,8 +91,24 @@ FatError FatTable::load_piece(uint32_t piece, uint8_t* bytes) const {
   return read_image(fd_, fat_start_ + offset, bytes, length);
 }
 
+FatError FatTable::link_alone(uint32_t cluster, FatLink& link) const {
+  // An even cluster's entry and the next one's begin on a whole byte, also in FAT12.
+  const uint32_t pair = cluster & ~1u;
+  const uint64_t offset = uint64_t{pair} * piece_bytes_ / kPieceEntries;
+  uint8_t bytes[8] = {};
+  if (offset < fat_bytes_) {
+    const FatError error = read_image(fd_, fat_start_ + offset, bytes,
+                                      std::min<uint64_t>(sizeof bytes, fat_bytes_ - offset));
+    if (error != FatError::kNone) return error;
+  }
+  link = classify(entry(bytes, cluster - pair));
+  return FatError::kNone;
+}
+
 FatError FatTable::link(uint32_t cluster, FatLink& link) const {
-  if (!kept_pieces) kept_pieces = std::make_unique<PieceKeeping>();
+  // A thread that cannot have room for pieces reads each entry alone.
+  if (!kept_pieces) kept_pieces.reset(new (std::nothrow) PieceKeeping);
+  if (!kept_pieces) return link_alone(cluster, link);
   PieceKeeping& keeping = *kept_pieces;
   const uint32_t piece = cluster / kPieceEntries;
   PieceKeeping::Slot* slot = nullptr;

@@ -28,6 +28,9 @@ class FatTable {
   // What the FAT holds for `cluster`, a data cluster (2 to the last): kNone and the link, or
   // the error that kept the FAT from being read.
   FatError link(uint32_t cluster, FatLink& link) const;
+  // The same read from the FAT on its own and kept nowhere, as link does in a thread that cannot
+  // have room for pieces.
+  FatError link_alone(uint32_t cluster, FatLink& link) const;
   // What the cluster number `value` stands for.
   FatLink classify(uint32_t value) const;
   // The number of clusters marked free.
