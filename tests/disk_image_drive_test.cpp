@@ -4,6 +4,7 @@
 // and in plain output (the names mtools takes the files out by), at one thread and the default
 // thread count; a broken cluster chain, images that hold no FAT volume, partitions, and an image
 // left as it was.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -11,9 +12,11 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -218,12 +221,13 @@ std::vector<std::string> drive_env(const std::string& mapping, const std::string
   return env;
 }
 
-// What the screen showed at each key the program asked for, run in a child on the headless
-// console with drive A: over `mapping`: the rows of each screen, one after another, and
+// What the screen showed at each key the program asked for and at the end, run in a child on the
+// headless console with drive A: over `mapping`: the rows of each screen, one after another, and
 // `keys` the keys typed at the program's waits for a key (the keyboard input ends after them).
 struct ScreenRun {
   ChildOutcome outcome;
   std::vector<Lines> screens;
+  Lines last;  // the screen as it stood at the end
 };
 
 ScreenRun run_on_screen(const std::string& mapping, const Lines& args, const std::string& keys,
@@ -254,11 +258,14 @@ ScreenRun run_on_screen(const std::string& mapping, const Lines& args, const std
       for (int row = 1; row <= 25; ++row) std::printf("%s\n", screen_row_text(shown, row).c_str());
       std::printf("--\n");
     }
+    const ScreenImage& last = console.last_presented();
+    for (int row = 1; row <= 25; ++row) std::printf("%s\n", screen_row_text(last, row).c_str());
+    std::printf("==\n");
   });
   Lines rows;
   for (const std::string& line : lines_of(run.outcome.out)) {
-    if (line == "--") {
-      run.screens.push_back(rows);
+    if (line == "--" || line == "==") {
+      (line == "--" ? run.screens.push_back(rows) : void(run.last = rows));
       rows.clear();
     } else {
       rows.push_back(line);
@@ -412,6 +419,225 @@ TEST_F(DiskImageDrive, ScreenShowsTheDosPathsAndTheFiguresOfTheFat) {
     EXPECT_EQ(number_after(at_pause, "Disk free = "), fat->disk_free());
     EXPECT_EQ(number_after(at_pause, "Disk size = "), fat->disk_size());
     EXPECT_TRUE(screen_holds(at_pause, "Drive     = A:"));
+  }
+}
+
+// A small FAT16 volume for damages: BEFORE.TXT, BROKEN.TXT (three clusters, the keyword in the
+// last), SUB\INSIDE.TXT and AFTER.TXT, in this order, each holding the keyword.
+class DamagedImage : public DiskImageDrive {
+ protected:
+  void SetUp() override {
+    DiskImageDrive::SetUp();
+    if (IsSkipped()) return;
+    image_ = (scratch_ / "damaged.img").string();
+    must_run({"mkfs.fat", "-C", "-F", "16", "-s", "4", image_, "16384"});
+    must_run({"mcopy", "-i", image_, scratch_.file("BEFORE.TXT", "cash before"), "::/"});
+    must_run({"mcopy", "-i", image_,
+              scratch_.file("BROKEN.TXT", pseudo_random_bytes(6000, 1) + "cash"), "::/"});
+    must_run({"mmd", "-i", image_, "::/SUB"});
+    must_run({"mcopy", "-i", image_, scratch_.file("INSIDE.TXT", "cash inside"), "::/SUB/"});
+    must_run({"mcopy", "-i", image_, scratch_.file("AFTER.TXT", "cash after"), "::/"});
+    std::string reason;
+    const std::unique_ptr<FatImage> fat = open_fat_image(image_, reason);
+    ASSERT_TRUE(fat) << reason;
+    layout_ = fat->layout();
+    std::vector<FatEntry> entries;
+    ASSERT_EQ(fat->list(fat->root(), entries), FatError::kNone);
+    for (const FatEntry& entry : entries) clusters_[entry.name] = entry.first_cluster;
+    ASSERT_EQ(clusters_.count("BROKEN.TXT"), 1u);
+  }
+
+  // Where the root directory's entry named `name` (11 bytes, blank-padded) stands.
+  uint64_t root_entry(const std::string& name) const {
+    const std::string root =
+        file_bytes(image_).substr(layout_.root_offset, std::size_t{layout_.root_entries} * 32);
+    for (std::size_t at = 0; at < root.size(); at += 32) {
+      if (root.compare(at, 11, name) == 0) return layout_.root_offset + at;
+    }
+    throw std::runtime_error("no entry " + name);
+  }
+  void set_link(uint32_t cluster, uint16_t value) const {
+    const char bytes[2] = {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+    put_bytes(image_, layout_.fat_offset + 2 * uint64_t{cluster}, std::string_view(bytes, 2));
+  }
+
+  FatLayout layout_{};
+  std::map<std::string, uint32_t> clusters_;
+};
+
+// A broken chain is the critical-file dialog's case, naming the file; the walk goes on. A
+// directory that cannot be entered is passed over in silence, as DOS passes over what it cannot
+// read.
+TEST_F(DamagedImage, BrokenChainIsToldAndTheWalkGoesOn) {
+  struct Damage {
+    std::string label;
+    std::function<void()> make;
+    Lines hits;
+    bool told;
+  };
+  const Lines all = {"/BEFORE.TXT", "/SUB/INSIDE.TXT", "/AFTER.TXT"};
+  const Lines without_sub = {"/BEFORE.TXT", "/BROKEN.TXT", "/AFTER.TXT"};
+  const uint32_t broken = clusters_["BROKEN.TXT"];
+  const std::string pristine = file_bytes(image_);
+  for (const Damage& damage : std::vector<Damage>{
+           {"chain leads to a free cluster", [&] { set_link(broken, 0); }, all, true},
+           {"chain loops", [&] { set_link(broken + 1, static_cast<uint16_t>(broken)); }, all, true},
+           {"chain leads past the last cluster", [&] { set_link(broken, 0xFFEE); }, all, true},
+           {"size larger than its chain",
+            [&] {
+              put_bytes(image_, root_entry("BROKEN  TXT") + 28, std::string("\x00\x00\x01\x00", 4));
+            },
+            all, true},
+           {"directory that is the root",
+            [&] { put_bytes(image_, root_entry("SUB        ") + 26, std::string(2, '\0')); },
+            without_sub, false},
+           {"directory whose cluster is a file's",
+            [&] {
+              const char cluster[2] = {static_cast<char>(clusters_["AFTER.TXT"] & 0xFF),
+                                       static_cast<char>(clusters_["AFTER.TXT"] >> 8)};
+              put_bytes(image_, root_entry("SUB        ") + 26, std::string_view(cluster, 2));
+            },
+            without_sub, false},
+       }) {
+    for (const std::string threads : {"1", ""}) {
+      SCOPED_TRACE(damage.label + ", threads " + (threads.empty() ? "default" : threads));
+      put_bytes(image_, 0, pristine);
+      damage.make();
+      const ChildOutcome outcome = run_pwk({"A:*.*", "/cash"}, drive_env(image_, threads));
+      ASSERT_FALSE(outcome.timed_out);
+      EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+      EXPECT_EQ(lines_of(outcome.out), host_paths(damage.hits));
+      const std::string told = "pwk: The file " + image_ +
+                               "::/BROKEN.TXT on drive A: is critically corrupted and cannot be "
+                               "read.";
+      if (damage.told) {
+        EXPECT_NE(outcome.err.find(told), std::string::npos) << outcome.err;
+        EXPECT_EQ(lines_of(outcome.err).size(), 1u) << outcome.err;
+      } else {
+        EXPECT_EQ(outcome.err, "");
+      }
+    }
+  }
+}
+
+TEST_F(DamagedImage, BrokenChainShowsTheCriticalFileDialogOnTheScreen) {
+  set_link(clusters_["BROKEN.TXT"], 0);
+  const ScreenRun run = run_on_screen(image_, {"A:*.*", "/cash"}, "\r");
+  ASSERT_FALSE(run.outcome.timed_out);
+  ASSERT_EQ(run.outcome.exit_code, 0) << describe(run.outcome);
+  ASSERT_EQ(run.screens.size(), 2u) << run.outcome.out;
+  // The dialog, waiting for ENTER, with the 8.3 name as DOS shows it.
+  EXPECT_TRUE(screen_holds(run.screens[0], "The file BROKEN.TXT on drive A: is critically"));
+  EXPECT_TRUE(screen_holds(run.screens[0], "corrupted and cannot be read."));
+  // After ENTER the listing goes on from the window's top row.
+  EXPECT_EQ(result_lines(run.screens[1]).front(), "A:\\SUB\\INSIDE.TXT");
+  EXPECT_TRUE(screen_holds(run.screens[1], "A:\\AFTER.TXT"));
+}
+
+// What holds no FAT volume where the mapping points is a drive not ready, the reason in plain
+// output on standard error.
+TEST_F(DiskImageDrive, ImagesWithoutFatVolumeAreNotReady) {
+  const std::string zeros = scratch_.file("zeros.img", std::string(1 << 20, '\0'));
+  const std::string text = scratch_.file("notes.img", "not a disk");
+  const std::string table = (scratch_ / "disk.img").string();
+  std::ofstream(table).close();
+  fs::resize_file(table, 8 << 20);
+  must_run({"sfdisk", "-q", table}, "label: dos\nstart=2048, type=6\n");
+  struct Case {
+    std::string mapping, reason;
+  };
+  for (const Case& c : {
+           Case{zeros, "holds neither a FAT boot sector nor a partition table"},
+           Case{text, "shorter than a sector"},
+           Case{table, "is no FAT volume"},
+           Case{table + "@3", "has no partition 3 (it has 1)"},
+       }) {
+    SCOPED_TRACE(c.mapping);
+    const ChildOutcome outcome = run_pwk({"A:*.*"}, drive_env(c.mapping));
+    EXPECT_EQ(outcome.exit_code, 2) << describe(outcome);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(outcome.err.starts_with("pwk: Media not ready.")) << outcome.err;
+    EXPECT_NE(outcome.err.find("The disk image " + c.mapping +
+                               " that drive A: stands for cannot "
+                               "be searched: "),
+              std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
+  }
+  const ScreenRun run = run_on_screen(zeros, {"A:*.*"}, "");
+  ASSERT_FALSE(run.outcome.timed_out);
+  EXPECT_TRUE(screen_holds(run.last, "Media not ready.")) << run.outcome.out;
+  EXPECT_TRUE(screen_holds(run.last, "The drive specified was not ready to be read."));
+}
+
+// Nothing is written to the image, nor its times touched, whatever the search: names, keyword
+// at one thread and at the default thread count, and a damaged chain.
+TEST_F(DamagedImage, ImageIsLeftAsItWas) {
+  set_link(clusters_["BROKEN.TXT"], 0);
+  const std::string bytes = file_bytes(image_);
+  // An access time older than the change, which a read moves on a relatime mount too.
+  struct stat before {};
+  ASSERT_EQ(stat(image_.c_str(), &before), 0);
+  const timespec times[2] = {{before.st_mtim.tv_sec - 100, 0}, {UTIME_OMIT, UTIME_OMIT}};
+  ASSERT_EQ(utimensat(AT_FDCWD, image_.c_str(), times, 0), 0);
+  ASSERT_EQ(stat(image_.c_str(), &before), 0);
+  for (const Lines& args : {Lines{"A:*.*"}, Lines{"A:*.*", "/cash"}}) {
+    for (const std::string threads : {"1", ""}) {
+      ASSERT_FALSE(run_pwk(args, drive_env(image_, threads)).timed_out);
+    }
+  }
+  struct stat after {};
+  ASSERT_EQ(stat(image_.c_str(), &after), 0);
+  EXPECT_EQ(file_bytes(image_), bytes);
+  auto same_time = [](const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  EXPECT_TRUE(same_time(before.st_mtim, after.st_mtim));
+  EXPECT_TRUE(same_time(before.st_ctim, after.st_ctim));
+  // The access time too, which its owner (and root) may keep.
+  EXPECT_TRUE(same_time(before.st_atim, after.st_atim));
+}
+
+// A partitioned disk: the first FAT partition without a number, partition N with "@N", each
+// named for mtools by its first byte.
+TEST_F(DiskImageDrive, PartitionIsChosenByTheMapping) {
+  const std::string disk = (scratch_ / "pc.img").string();
+  std::ofstream(disk).close();
+  fs::resize_file(disk, 40 << 20);
+  must_run({"sfdisk", "-q", disk},
+           "label: dos\nstart=2048, size=8M, type=83\nsize=12M, type=6\nsize=12M, type=1\n");
+  std::map<int, uint64_t> first_byte;
+  for (const std::string& text : lines_of(must_run({"sfdisk", "-d", disk}))) {
+    int number = 0;
+    unsigned long long start = 0;
+    const std::size_t at = text.find("img");
+    if (at != std::string::npos &&
+        std::sscanf(text.c_str() + at, "img%d : start= %llu", &number, &start) == 2) {
+      first_byte[number] = start * 512;
+    }
+  }
+  ASSERT_EQ(first_byte.size(), 3u);
+  for (const auto& [number, fat] : {std::pair{2, "16"}, std::pair{3, "12"}}) {
+    must_run({"mkfs.fat", "--offset=" + std::to_string(first_byte[number] / 512), "-F", fat, disk,
+              std::to_string(12 * 1024)});
+    const std::string at = disk + "@@" + std::to_string(first_byte[number]);
+    must_run({"mcopy", "-i", at,
+              scratch_.file("P.TXT", "cash in partition " + std::to_string(number)),
+              "::/Partition " + std::to_string(number) + ".txt"});
+  }
+  struct Case {
+    std::string mapping;
+    int partition;
+  };
+  for (const Case& c : {Case{disk, 2}, Case{disk + "@2", 2}, Case{disk + "@3", 3}}) {
+    SCOPED_TRACE(c.mapping);
+    const ChildOutcome outcome = run_pwk({"A:*.*", "/cash"}, drive_env(c.mapping));
+    const std::string number = std::to_string(c.partition);
+    const std::string at = disk + "@@" + std::to_string(first_byte[c.partition]);
+    ASSERT_EQ(lines_of(outcome.out), Lines{at + "::/Partition " + number + ".txt"})
+        << describe(outcome);
+    EXPECT_EQ(must_run({"mtype", "-i", at, "::/Partition " + number + ".txt"}),
+              "cash in partition " + number);
   }
 }
 
