@@ -205,8 +205,8 @@ TEST_F(PlainOutput, ARefusedDriveSaysWhatIsWrongOnThisHost) {
             unreachable + "PWK_DRIVE_Q is empty: set it to the folder that drive Q: stands for."},
            {{"PWK_DRIVE_Q=" + t + "/gone"},
             not_ready + t + "/gone that drive Q: stands for is missing."},
-           {{"PWK_DRIVE_Q=" + t + "/A.TXT"},
-            not_ready + t + "/A.TXT that drive Q: stands for cannot be opened: Not a directory."},
+           {{"PWK_DRIVE_Q=/dev/null"},
+            not_ready + "/dev/null that drive Q: stands for cannot be opened: Not a directory."},
            {{"PWK_DRIVE_Q=" + t + "/locked"},
             not_ready + t +
                 "/locked that drive Q: stands for cannot be opened: Permission denied."},

@@ -107,9 +107,20 @@ TEST(HostDrives, AFaultNamesTheVariableToSetOrTheFolderAndWhy) {
       {{"PWK_DRIVE_Q=" + folder + "/gone"},
        'Q',
        "The folder " + folder + "/gone that drive Q: stands for is missing."},
+      {{"PWK_DRIVE_Q=/dev/null"},
+       'q',
+       "The folder /dev/null that drive Q: stands for cannot be opened: Not a directory."},
+      // A regular file is a disk image.
       {{"PWK_DRIVE_Q=" + file},
        'q',
-       "The folder " + file + " that drive Q: stands for cannot be opened: Not a directory."},
+       "The disk image " + file +
+           " that drive Q: stands for cannot be searched: it is 1 bytes long, shorter than a "
+           "sector."},
+      {{"PWK_DRIVE_Q=" + file + "@2"},
+       'q',
+       "The disk image " + file +
+           "@2 that drive Q: stands for cannot be searched: it is 1 bytes long, shorter than a "
+           "sector."},
       {{}, ':', "A drive is named by a letter from A to Z."},
       {{}, '@', "A drive is named by a letter from A to Z."},
   };

@@ -320,6 +320,16 @@ TEST_P(Formats, ListsAndReadsWhatTheToolsWrote) {
   EXPECT_EQ(attributes_read["/hidden.txt"], "AH");
   EXPECT_EQ(attributes_read["/Hidden dir"], "H");
 
+  // Every link read on its own, as a thread without room for pieces of the FAT reads it, is
+  // the link the pieces give.
+  for (uint32_t cluster = 2; cluster <= fat->layout().last_cluster(); ++cluster) {
+    FatLink kept{}, alone{};
+    ASSERT_EQ(fat->table().link(cluster, kept), FatError::kNone);
+    ASSERT_EQ(fat->table().link_alone(cluster, alone), FatError::kNone);
+    ASSERT_EQ(alone.kind, kept.kind) << cluster;
+    ASSERT_EQ(alone.cluster, kept.cluster) << cluster;
+  }
+
   ASSERT_TRUE(counted);
   EXPECT_EQ(fat->layout().cluster_count, total);
   EXPECT_EQ(fat->disk_size(), int64_t(total) * cluster);
