@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -350,6 +351,34 @@ TEST_F(DiskImageDrive, NamesWalkListsEveryFileAsMdirDoes) {
     outcome = run_pwk({c.spec}, drive_env(image_));
     EXPECT_EQ(lines_of(outcome.out), host_paths(c.hits)) << describe(outcome);
   }
+}
+
+// Where this machine lets a test mount the image with the kernel's own FAT driver (root, a
+// loop device, a kernel with vfat): the names walk lists the files the kernel shows, by the same
+// long names.
+TEST_F(DiskImageDrive, NamesWalkListsWhatTheKernelsDriverShows) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
+  make_image();
+  const fs::path mount_point = scratch_ / "mounted";
+  fs::create_directory(mount_point);
+  const ToolOutcome mounted =
+      run_tool({"mount", "-t", "vfat", "-o", "ro,loop,codepage=437,iocharset=utf8", image_,
+                mount_point.string()});
+  if (mounted.exit_code != 0) {
+    GTEST_SKIP() << "this machine does not let the image be mounted with the kernel's vfat driver: "
+                 << mounted.err;
+  }
+  Lines kernel;
+  for (const fs::directory_entry& item : fs::recursive_directory_iterator(mount_point)) {
+    if (item.is_regular_file())
+      kernel.push_back("/" + fs::relative(item.path(), mount_point).string());
+  }
+  run_tool({"umount", mount_point.string()});
+  std::sort(kernel.begin(), kernel.end());
+  const ChildOutcome outcome = run_pwk({"-0", "A:*.*"}, drive_env(image_));
+  Lines listed = lines_of(outcome.out, '\0');
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, host_paths(kernel));
 }
 
 // Each path plain output gives takes the file out of the image with mcopy, as copied in.
