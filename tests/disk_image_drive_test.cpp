@@ -19,6 +19,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/program_testing.h"
@@ -265,9 +266,10 @@ ScreenRun run_on_screen(const std::string& mapping, const Lines& args, const std
   });
   Lines rows;
   for (const std::string& line : lines_of(run.outcome.out)) {
-    if (line == "--" || line == "==") {
-      (line == "--" ? run.screens.push_back(rows) : void(run.last = rows));
-      rows.clear();
+    if (line == "--") {
+      run.screens.push_back(std::exchange(rows, {}));
+    } else if (line == "==") {
+      run.last = std::exchange(rows, {});
     } else {
       rows.push_back(line);
     }
