@@ -504,31 +504,40 @@ TEST_F(DamagedImage, BrokenChainIsToldAndTheWalkGoesOn) {
     std::string label;
     std::function<void()> make;
     Lines hits;
-    bool told;
+    std::string told;  // the file the critical-file dialog names; "" for none
   };
   const Lines all = {"/BEFORE.TXT", "/SUB/INSIDE.TXT", "/AFTER.TXT"};
   const Lines without_sub = {"/BEFORE.TXT", "/BROKEN.TXT", "/AFTER.TXT"};
   const uint32_t broken = clusters_["BROKEN.TXT"];
   const std::string pristine = file_bytes(image_);
   for (const Damage& damage : std::vector<Damage>{
-           {"chain leads to a free cluster", [&] { set_link(broken, 0); }, all, true},
-           {"chain loops", [&] { set_link(broken + 1, static_cast<uint16_t>(broken)); }, all, true},
-           {"chain leads past the last cluster", [&] { set_link(broken, 0xFFEE); }, all, true},
+           {"chain leads to a free cluster", [&] { set_link(broken, 0); }, all, "BROKEN.TXT"},
+           {"chain loops", [&] { set_link(broken + 1, static_cast<uint16_t>(broken)); }, all,
+            "BROKEN.TXT"},
+           {"chain leads past the last cluster", [&] { set_link(broken, 0xFFEE); }, all,
+            "BROKEN.TXT"},
            {"size larger than its chain",
             [&] {
               put_bytes(image_, root_entry("BROKEN  TXT") + 28, std::string("\x00\x00\x01\x00", 4));
             },
-            all, true},
+            all, "BROKEN.TXT"},
+           {"image cut short in the last file",
+            [&] {
+              fs::resize_file(image_, layout_.data_offset + uint64_t{clusters_["AFTER.TXT"] - 2} *
+                                                                layout_.cluster_bytes);
+            },
+            {"/BEFORE.TXT", "/BROKEN.TXT", "/SUB/INSIDE.TXT"},
+            "AFTER.TXT"},
            {"directory that is the root",
             [&] { put_bytes(image_, root_entry("SUB        ") + 26, std::string(2, '\0')); },
-            without_sub, false},
+            without_sub, ""},
            {"directory whose cluster is a file's",
             [&] {
               const char cluster[2] = {static_cast<char>(clusters_["AFTER.TXT"] & 0xFF),
                                        static_cast<char>(clusters_["AFTER.TXT"] >> 8)};
               put_bytes(image_, root_entry("SUB        ") + 26, std::string_view(cluster, 2));
             },
-            without_sub, false},
+            without_sub, ""},
        }) {
     for (const std::string threads : {"1", ""}) {
       SCOPED_TRACE(damage.label + ", threads " + (threads.empty() ? "default" : threads));
@@ -538,10 +547,9 @@ TEST_F(DamagedImage, BrokenChainIsToldAndTheWalkGoesOn) {
       ASSERT_FALSE(outcome.timed_out);
       EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
       EXPECT_EQ(lines_of(outcome.out), host_paths(damage.hits));
-      const std::string told = "pwk: The file " + image_ +
-                               "::/BROKEN.TXT on drive A: is critically corrupted and cannot be "
-                               "read.";
-      if (damage.told) {
+      if (!damage.told.empty()) {
+        const std::string told = "pwk: The file " + image_ + "::/" + damage.told +
+                                 " on drive A: is critically corrupted and cannot be read.";
         EXPECT_NE(outcome.err.find(told), std::string::npos) << outcome.err;
         EXPECT_EQ(lines_of(outcome.err).size(), 1u) << outcome.err;
       } else {
