@@ -451,6 +451,16 @@ TEST_F(DiskImageDrive, ScreenShowsTheDosPathsAndTheFiguresOfTheFat) {
     EXPECT_EQ(number_after(at_pause, "Disk size = "), fat->disk_size());
     EXPECT_TRUE(screen_holds(at_pause, "Drive     = A:"));
   }
+  // The names walk: every file, in the order mdir gives, the first ten at the first pause.
+  const ScreenRun names = run_on_screen(image_, {"A:*.*"}, "\x03");
+  ASSERT_FALSE(names.outcome.timed_out);
+  ASSERT_GE(names.screens.size(), 1u) << describe(names.outcome);
+  Lines first_ten(dos_order.begin(), dos_order.begin() + 10);
+  for (std::string& line : first_ten) line = "A:" + line;
+  Lines shown = result_lines(names.screens.front());
+  ASSERT_EQ(shown.size(), 11u);
+  shown.pop_back();
+  EXPECT_EQ(shown, first_ten);
 }
 
 // A small FAT16 volume for damages: BEFORE.TXT, BROKEN.TXT (three clusters, the keyword in the
