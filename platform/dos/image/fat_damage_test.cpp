@@ -223,6 +223,8 @@ const std::vector<Row>& rows() {
        [](const Damage&) { return refused("it holds an exFAT volume, not a FAT one"); }},
       {"text, no disk", kAll, [](Damage& d) { d.replace_all(std::string(2000, 'x')); },
        [](const Damage&) { return refused("its first sector holds neither a FAT boot sector nor a partition table"); }},
+      {"an image of one byte", kAll, [](Damage& d) { d.truncate(1); },
+       [](const Damage&) { return refused("it is 1 byte long, shorter than a sector"); }},
       {"an empty file", kAll, [](Damage& d) { d.truncate(0); },
        [](const Damage&) { return refused("it is 0 bytes long, shorter than a sector"); }},
   };

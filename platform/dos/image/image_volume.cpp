@@ -51,7 +51,8 @@ std::string type_text(uint8_t type) {
 bool find_image_volume(int fd, uint64_t image_bytes, int partition, ImageVolume& volume,
                        std::string& reason) {
   if (image_bytes < 512) {
-    reason = "it is " + std::to_string(image_bytes) + " bytes long, shorter than a sector";
+    reason = "it is " + std::to_string(image_bytes) + (image_bytes == 1 ? " byte" : " bytes") +
+             " long, shorter than a sector";
     return false;
   }
   uint8_t sector[512];
