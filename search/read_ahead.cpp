@@ -2,11 +2,14 @@
 #include "search/read_ahead.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cassert>
 #include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <semaphore>
 #include <string_view>
 
 #include "platform/dos/dos_path.h"
@@ -16,21 +19,17 @@ namespace pwk {
 namespace {
 
 constexpr int kMostThreads = 64;
-constexpr uint64_t kFilesPerWaking = 8;
-constexpr uint64_t kOutcomesPerWaking = 16;
-constexpr int kLooksBeforeSleeping = 256;
-// How long the walk waits for a file before it looks at the keyboard and the screen again.
+// How long the walk waits for a run before it looks at the keyboard and the screen again.
 constexpr std::chrono::milliseconds kLookAgainAfter{10};
+// How long the walk gathers a run in one directory before it hands it on all the same.
+constexpr int64_t kGatherAtMostMs = 10;
 // How long a search that is over waits for its threads to end.
 constexpr std::chrono::milliseconds kWaitForReaders{20};
 
-// A moment's wait of a thread that looks for work again, without a call to the kernel.
-inline void relax() {
-#if defined(__x86_64__) || defined(__i386__)
-  for (int i = 0; i < 32; ++i) __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 }  // namespace
@@ -53,72 +52,91 @@ int reading_threads() {
 // More threads take more files ahead to keep busy, each costing a few hundred bytes while it
 // waits.
 std::size_t window_for(int threads) {
-  return std::clamp<std::size_t>(16 * static_cast<std::size_t>(threads * threads), 128, 4096);
+  return std::clamp<std::size_t>(static_cast<std::size_t>(threads * threads), 8, 256);
 }
 
-// Between the walk and the threads: the files published, the next one a thread takes; a thread
-// or the walk sleeps only when it has nothing to do, and is woken only then. Each count on a
-// cache line of its own, as each is written by other threads than read it.
+// One slot of the window: up to kRunLength files of one directory, their names in one text, and
+// their outcomes. Who owns it: the walk while it gathers the run; from publication the thread
+// that claims it, but for the outcomes of the files it has counted in `files_read`, which are
+// the walk's to take; once it releases `read`, the walk again, until it takes the last file and
+// later gathers another run in the slot. On cache lines of its own, as two threads read runs of
+// neighbouring slots at once.
+struct alignas(64) ReadAhead::Run {
+  std::shared_ptr<const QueuedDirectory> folder;  // null: each file is queued on its own
+  std::array<std::unique_ptr<QueuedFile>, kRunLength> files;
+  std::string directory;  // the walk's
+  std::string names;      // every name of the run, one after another
+  std::array<uint16_t, kRunLength + 1> name_starts{};
+  std::array<std::string, kRunLength> host_paths;
+  std::array<FileOutcome, kRunLength> outcomes;
+  std::size_t count = 0;
+  // How many of its files are read, in order: the walk takes those while the thread reads on.
+  std::atomic<uint32_t> files_read = 0;
+  std::binary_semaphore read{0};  // released once every file of the run is read
+
+  std::string_view name(std::size_t i) const {
+    return std::string_view(names).substr(name_starts[i], name_starts[i + 1] - name_starts[i]);
+  }
+};
+
+// Between the walk and the threads. The runs published, the walk's `pushed_`, and those claimed,
+// `claimed`, are counted under `mutex`; a thread sleeps on `work` only when every published run
+// is claimed, and the walk wakes one sleeping thread for each run it publishes, never more. What
+// holds at every moment (with `pushed_` and `taken_` counted by the walk):
+//   taken_ <= pushed_, published <= taken_ + window: a slot is gathered into only once the run
+//   before in it is taken;
+//   claimed <= published: a thread takes only a published run, in the order of publication;
+//   a run is finished only after its `read` was released, so taken_ <= claimed while threads
+//   run.
 struct ReadAhead::Shared {
-  // Each on cache lines of its own: the walk and a thread take turns with a slot, and two
-  // threads read files of neighbouring slots at once.
-  struct alignas(64) Slot {
-    std::unique_ptr<QueuedFile> file;
-    std::shared_ptr<const std::string> directory;
-    std::string name;
-    BlockScan scan;
-    std::atomic<bool> done = false;
-  };
+  Shared(std::size_t window, const KeywordTables& tables)
+      : tables(tables), window(window), runs(std::make_unique<Run[]>(window)) {}
 
-  Shared(std::size_t window, const KeywordTables& tables, int looks)
-      : tables(tables), looks_before_sleeping(looks), slots(window) {}
-
-  void read_files(ScanBuffer* buffer);
-  void wake_readers(bool all);
-  // A file to read, or none once the search is over; waits while there is none yet.
-  Slot* next_file();
+  Run& slot(uint64_t index) { return runs[index % window]; }
+  void read_runs(ScanBuffer* buffer);
+  // The next run to read, or none once the search is over; sleeps while there is none.
+  Run* next_run();
+  void read_run(Run& run, ScanBuffer& buffer);
   BlockScan scan(QueuedFile& file, ScanBuffer& buffer);
 
   const KeywordTables tables;
-  const int looks_before_sleeping;
-  std::vector<Slot> slots;
-  alignas(64) std::atomic<uint64_t> published = 0;
-  alignas(64) std::atomic<uint64_t> next_to_read = 0;
-  alignas(64) std::atomic<int> sleeping_readers = 0;
-  alignas(64) std::atomic<uint64_t> files_read = 0;
-  alignas(64) std::atomic<uint64_t> wake_at = 0;  // the files read that wake the waiting walk
-  std::atomic<bool> walk_waiting = false;
-  alignas(64) std::atomic<bool> stopping = false;
+  const std::size_t window;
+  const std::unique_ptr<Run[]> runs;
   std::mutex mutex;
-  std::condition_variable work;             // files to read, or the end
-  std::condition_variable done;             // the file the walk waits for is read
-  std::condition_variable threads_changed;  // a thread has started or ended
-  std::size_t started = 0;                  // threads ready to read, under `mutex`
-  std::size_t ended = 0;                    // threads gone, under `mutex`
+  std::condition_variable work;  // a run to read, or the end
+  uint64_t published = 0;        // under `mutex`
+  uint64_t claimed = 0;          // under `mutex`
+  int sleeping = 0;              // threads waiting for work, under `mutex`
+  // Set under `mutex`, read also between two blocks of a file without it.
+  std::atomic<bool> stopping = false;
+  std::counting_semaphore<kMostThreads> started{0};  // a thread is ready to read
+  std::counting_semaphore<kMostThreads> ended{0};    // a thread is gone
   // One for each thread, made before it starts, and held as long as it runs.
   std::vector<std::unique_ptr<ScanBuffer>> buffers;
 };
 
-// Looking again costs a processor; it is worth it only while every thread and the walk have one.
 ReadAhead::ReadAhead(int threads, std::size_t window, const KeywordTables& tables,
                      ScanBuffer& walk_buffer)
     : thread_count_(threads),
       walk_buffer_(walk_buffer),
-      shared_(std::make_shared<Shared>(
-          window, tables, threads < available_processors() ? kLooksBeforeSleeping : 0)) {}
+      shared_(std::make_shared<Shared>(window, tables)) {}
 
 ReadAhead::~ReadAhead() {
   Shared& shared = *shared_;
-  std::unique_lock<std::mutex> lock(shared.mutex);
-  shared.stopping = true;
+  {
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.stopping = true;
+  }
   shared.work.notify_all();
   // A thread prepares itself through the installed DOS, which may be gone once the search is
   // over: that is waited for. Then each thread ends at its next block, and one that the host
   // keeps longer inside a call is left to end by itself.
-  shared.threads_changed.wait(lock, [&] { return shared.started == threads_.size(); });
-  const bool all_ended = shared.threads_changed.wait_for(
-      lock, kWaitForReaders, [&] { return shared.ended == threads_.size(); });
-  lock.unlock();
+  for (std::size_t i = 0; i < threads_.size(); ++i) shared.started.acquire();
+  const auto deadline = std::chrono::steady_clock::now() + kWaitForReaders;
+  bool all_ended = true;
+  for (std::size_t i = 0; i < threads_.size() && all_ended; ++i) {
+    all_ended = shared.ended.try_acquire_until(deadline);
+  }
   for (std::thread& thread : threads_) {
     if (all_ended) {
       thread.join();
@@ -128,147 +146,195 @@ ReadAhead::~ReadAhead() {
   }
 }
 
-bool ReadAhead::full() const {
-  return pushed_ - taken_ == shared_->slots.size();
+std::size_t ReadAhead::open_count() const {
+  return gathering_ ? shared_->slot(pushed_).count : 0;
 }
 
-void ReadAhead::push(std::unique_ptr<QueuedFile> file, std::shared_ptr<const std::string> directory,
-                     std::string name) {
+bool ReadAhead::has_room(const QueuedDirectory* folder) const {
+  if (gathering_) {
+    const Run& run = shared_->slot(pushed_);
+    if (run.folder.get() == folder && run.count < kRunLength) return true;
+  }
+  return pushed_ + (gathering_ ? 1 : 0) - taken_ < shared_->window;
+}
+
+ReadAhead::Run& ReadAhead::begin_run(std::string_view directory) {
+  publish();
+  assert(pushed_ - taken_ < shared_->window);
+  Run& run = shared_->slot(pushed_);
+  run.count = 0;
+  run.files_read.store(0, std::memory_order_relaxed);
+  run.names.clear();
+  run.directory.assign(directory);
+  gathering_ = true;
+  gathering_since_ms_ = steady_ms();
+  return run;
+}
+
+ReadAhead::Run& ReadAhead::gathering_run(const QueuedDirectory* folder,
+                                         std::string_view directory) {
+  assert(has_room(folder));
+  if (gathering_) {
+    Run& run = shared_->slot(pushed_);
+    if (run.folder.get() == folder && run.count < kRunLength) return run;
+  }
+  return begin_run(directory);
+}
+
+void ReadAhead::push(const std::shared_ptr<const QueuedDirectory>& folder,
+                     std::string_view directory, std::string_view name) {
+  Run& run = gathering_run(folder.get(), directory);
+  if (run.count == 0) run.folder = folder;
+  run.name_starts[run.count] = static_cast<uint16_t>(run.names.size());
+  run.names.append(name);
+  ++run.count;
+  run.name_starts[run.count] = static_cast<uint16_t>(run.names.size());
+  if (run.count == kRunLength) publish();
+}
+
+void ReadAhead::push(std::unique_ptr<QueuedFile> file, std::string_view directory,
+                     std::string_view name) {
+  Run& run = gathering_run(nullptr, directory);
+  run.files[run.count] = std::move(file);
+  run.name_starts[run.count] = static_cast<uint16_t>(run.names.size());
+  run.names.append(name);
+  ++run.count;
+  run.name_starts[run.count] = static_cast<uint16_t>(run.names.size());
+  if (run.count == kRunLength) publish();
+}
+
+void ReadAhead::publish() {
+  if (!gathering_) return;
+  gathering_ = false;
   Shared& shared = *shared_;
-  Shared::Slot& slot = shared.slots[pushed_ % shared.slots.size()];
-  slot.file = std::move(file);
-  slot.directory = std::move(directory);
-  slot.name = std::move(name);
-  slot.scan = BlockScan{};
-  slot.done.store(false, std::memory_order_relaxed);
-  shared.published.store(++pushed_);
-  // Started once the first file is there: what it is opened beneath exists by then, also in the
-  // descriptor table a thread takes for its own. What a thread needs is taken here, before it
-  // starts; a thread or its memory that cannot be had leaves fewer threads, or none: the walk
-  // then reads the files itself.
-  if (!started_) {
-    started_ = true;
-    start_reading_threads([this] {
-      try {
-        threads_.reserve(static_cast<std::size_t>(thread_count_));
-        shared_->buffers.reserve(static_cast<std::size_t>(thread_count_));
-        for (int i = 0; i < thread_count_; ++i) {
-          ScanBuffer* buffer = shared_->buffers.emplace_back(std::make_unique<ScanBuffer>()).get();
-          threads_.emplace_back([shared = shared_, buffer] { shared->read_files(buffer); });
-        }
-      } catch (const std::system_error&) {
-      } catch (const std::bad_alloc&) {
-      }
-    });
+  ++pushed_;
+  bool wake = false;
+  {
+    const std::lock_guard<std::mutex> lock(shared.mutex);
+    shared.published = pushed_;
+    wake = shared.sleeping > 0;
   }
-  // A sleeping thread is woken for a few files at once, not for each: waking costs the walk more
-  // than a small file costs a thread. The walk wakes them all before it waits itself.
-  if (shared.sleeping_readers.load() > 0 &&
-      pushed_ - shared.next_to_read.load() >= kFilesPerWaking) {
-    shared.wake_readers(false);
-  }
+  if (wake) shared.work.notify_one();
+  // Started once the first run is there: what it is opened beneath exists by then, also in the
+  // descriptor table a thread takes for its own.
+  if (!started_) start_threads();
 }
 
-void ReadAhead::Shared::wake_readers(bool all) {
-  if (sleeping_readers.load() == 0) return;
-  const std::lock_guard<std::mutex> lock(mutex);
-  if (all) {
-    work.notify_all();
-  } else {
-    work.notify_one();
-  }
+void ReadAhead::publish_when_due() {
+  if (gathering_ && steady_ms() - gathering_since_ms_ >= kGatherAtMostMs) publish();
+}
+
+// What a thread needs is taken here, before it starts; a thread or its memory that cannot be had
+// leaves fewer threads, or none: the walk then reads the files itself.
+void ReadAhead::start_threads() {
+  started_ = true;
+  start_reading_threads([this] {
+    try {
+      threads_.reserve(static_cast<std::size_t>(thread_count_));
+      shared_->buffers.reserve(static_cast<std::size_t>(thread_count_));
+      for (int i = 0; i < thread_count_; ++i) {
+        ScanBuffer* buffer = shared_->buffers.emplace_back(std::make_unique<ScanBuffer>()).get();
+        threads_.emplace_back([shared = shared_, buffer] { shared->read_runs(buffer); });
+      }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+  });
 }
 
 bool ReadAhead::oldest_read() const {
-  return !threads_.empty() &&
-         shared_->slots[taken_ % shared_->slots.size()].done.load(std::memory_order_acquire);
+  if (threads_.empty() || taken_ == pushed_) return false;
+  return shared_->slot(taken_).files_read.load(std::memory_order_acquire) > files_taken_;
 }
 
-std::optional<ReadAhead::Outcome> ReadAhead::take_oldest(
-    const std::function<bool()>& keep_waiting) {
+const ReadAhead::TakenRun* ReadAhead::take_oldest(const std::function<bool()>& keep_waiting) {
+  if (taken_ == pushed_) publish();
   Shared& shared = *shared_;
-  Shared::Slot& slot = shared.slots[taken_ % shared.slots.size()];
+  Run& run = shared.slot(taken_);
   if (threads_.empty()) {
-    slot.scan = shared.scan(*slot.file, walk_buffer_);
-  } else if (!slot.done.load(std::memory_order_acquire)) {
-    shared.wake_readers(true);
-    // Woken once the oldest file and a few more are read: the walk then takes a run of
-    // outcomes at once, rather than waking for each. Behind a long file, the oldest is taken
-    // as soon as the walk looks again.
-    const uint64_t target = taken_ + std::min<uint64_t>(kOutcomesPerWaking, pushed_ - taken_);
-    std::unique_lock<std::mutex> lock(shared.mutex);
-    shared.wake_at.store(target);
-    shared.walk_waiting.store(true);
-    while (!shared.done.wait_for(lock, kLookAgainAfter, [&] {
-      return slot.done.load() && shared.files_read.load() >= target;
-    }) && !slot.done.load()) {
-      lock.unlock();
-      const bool waiting = keep_waiting();
-      lock.lock();
-      if (!waiting) {
-        shared.walk_waiting.store(false);
-        return std::nullopt;
-      }
-    }
-    shared.walk_waiting.store(false);
+    shared.read_run(run, walk_buffer_);
+    run_released_ = true;
   }
-  ++taken_;
+  // Woken once the whole run is read; behind a long file, what is read of it is taken as soon as
+  // the walk looks again.
+  uint32_t read = run.files_read.load(std::memory_order_acquire);
+  while (read == files_taken_) {
+    if (!run_released_ && run.read.try_acquire_for(kLookAgainAfter)) run_released_ = true;
+    read = run.files_read.load(std::memory_order_acquire);
+    if (read == files_taken_ && !keep_waiting()) return nullptr;
+  }
   // The host path is built only for a file the sink will be told of.
-  Outcome outcome{slot.scan, std::move(slot.directory), std::move(slot.name),
-                  slot.scan.holds || slot.scan.error != 0 ? slot.file->host_path() : ""};
-  slot.file.reset();
-  return outcome;
+  for (std::size_t i = files_taken_; i < read; ++i) {
+    FileOutcome& outcome = run.outcomes[i];
+    outcome.name = run.name(i);
+    outcome.host_path = {};
+    if (outcome.scan.holds || outcome.scan.error != 0) {
+      run.host_paths[i] =
+          run.folder ? run.folder->host_path(outcome.name) : run.files[i]->host_path();
+      outcome.host_path = run.host_paths[i];
+    }
+    run.files[i].reset();
+  }
+  taken_run_ = {run.directory, std::span<const FileOutcome>(run.outcomes.data() + files_taken_,
+                                                            read - files_taken_)};
+  files_taken_ = read;
+  if (files_taken_ == run.count) {
+    // The thread releases the run right after it counts its last file.
+    if (!run_released_) run.read.acquire();
+    run_released_ = false;
+    run.folder.reset();
+    files_taken_ = 0;
+    ++taken_;
+  }
+  return &taken_run_;
 }
 
-// A thread that runs out of files looks again for a short while before it sleeps: the walk
-// queues a file every few microseconds, and waking a thread costs the walk more than that.
-ReadAhead::Shared::Slot* ReadAhead::Shared::next_file() {
-  for (int looks = 0;; ++looks) {
-    uint64_t next = next_to_read.load();
-    while (next < published.load()) {
-      if (next_to_read.compare_exchange_weak(next, next + 1)) return &slots[next % slots.size()];
-    }
-    if (stopping) return nullptr;
-    if (looks < looks_before_sleeping) {
-      relax();
-      continue;
-    }
-    looks = 0;
-    std::unique_lock<std::mutex> lock(mutex);
-    sleeping_readers.fetch_add(1);
-    work.wait(lock, [this] { return stopping || next_to_read.load() < published.load(); });
-    sleeping_readers.fetch_sub(1);
-    if (stopping) return nullptr;
-  }
+ReadAhead::Run* ReadAhead::Shared::next_run() {
+  std::unique_lock<std::mutex> lock(mutex);
+  ++sleeping;
+  work.wait(lock, [this] { return stopping || claimed < published; });
+  --sleeping;
+  if (stopping) return nullptr;
+  return &slot(claimed++);
 }
 
 // Nothing here allocates memory: a thread that cannot have any more still reads.
-void ReadAhead::Shared::read_files(ScanBuffer* buffer) {
+void ReadAhead::Shared::read_runs(ScanBuffer* buffer) {
   start_reading_thread();
-  {
-    const std::lock_guard<std::mutex> lock(mutex);
-    ++started;
-    threads_changed.notify_all();
+  started.release();
+  while (Run* run = next_run()) {
+    read_run(*run, *buffer);
+    run->read.release();
   }
-  while (Slot* slot = next_file()) {
+  ended.release();
+}
+
+void ReadAhead::Shared::read_run(Run& run, ScanBuffer& buffer) {
+  // Each file of a folder read by its name is handed to this, on the thread's stack.
+  struct FileScan : QueuedFileReader {
+    FileScan(Shared& shared, ScanBuffer& buffer) : shared(shared), buffer(buffer) {}
+    void read(QueuedFile& file) override { outcome = shared.scan(file, buffer); }
+    Shared& shared;
+    ScanBuffer& buffer;
+    BlockScan outcome;
+  } file_scan(*this, buffer);
+  for (std::size_t i = 0; i < run.count; ++i) {
+    file_scan.outcome = BlockScan{};
     try {
-      slot->scan = scan(*slot->file, *buffer);
+      if (run.folder) {
+        run.folder->read_file(run.name(i), file_scan);
+      } else {
+        file_scan.read(*run.files[i]);
+      }
     } catch (const std::bad_alloc&) {
       // Only the opening of a folder by its path, on a host without the call that does it in one
       // go, allocates.
-      slot->scan = BlockScan{};
-      slot->scan.error = kErrorInsufficientMemory;
+      file_scan.outcome = BlockScan{};
+      file_scan.outcome.error = kErrorInsufficientMemory;
     }
-    slot->done.store(true);
-    const uint64_t read = files_read.fetch_add(1) + 1;
-    if (walk_waiting.load() && read >= wake_at.load()) {
-      const std::lock_guard<std::mutex> lock(mutex);
-      done.notify_one();
-    }
+    run.outcomes[i].scan = file_scan.outcome;
+    run.files_read.store(static_cast<uint32_t>(i + 1), std::memory_order_release);
   }
-  const std::lock_guard<std::mutex> lock(mutex);
-  ++ended;
-  threads_changed.notify_all();
 }
 
 // The read-only and size tests, on the status the file has now, then the scan. A file is not

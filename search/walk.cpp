@@ -26,10 +26,12 @@ constexpr uint8_t kContentsSearch = kHidden | kDirectory | kArchive;            
 // the reading threads and taken back later, or the search is to stop there.
 enum class Verdict { kDropped, kListed, kQueued, kStopped };
 
-// A walk that reads nothing ahead has nothing to take back.
+// A walk that reads nothing ahead has nothing to take back, nor to hand on when it leaves a
+// directory.
 bool nothing_read_ahead() {
   return true;
 }
+void nothing_gathered() {}
 
 bool is_dot_entry(std::string_view name) {
   return name == "." || name == "..";
@@ -38,7 +40,8 @@ bool is_dot_entry(std::string_view name) {
 // The outcome of a file read ahead, taken in its place in the walk: the sink is asked whether
 // to go on as often as the scan in the main flow would have asked it, a failure worth it is
 // reported, a hit listed. False when the search is to stop there.
-bool take_outcome(const ReadAhead::Outcome& outcome, const SearchPlan& plan, SearchSink& sink) {
+bool take_outcome(const ReadAhead::FileOutcome& outcome, std::string_view directory,
+                  const SearchPlan& plan, SearchSink& sink) {
   for (uint32_t i = 0; i < outcome.scan.checks; ++i) {
     sink.flush_when_due();
     if (sink.stop_requested_between_blocks()) return false;
@@ -46,7 +49,7 @@ bool take_outcome(const ReadAhead::Outcome& outcome, const SearchPlan& plan, Sea
   const bool unreadable = outcome.scan.error != 0 && is_critical(outcome.scan.error);
   if (!unreadable && !outcome.scan.holds) return true;
   std::string line;
-  assign_result_line(line, plan.drive_spec, *outcome.directory, outcome.name);
+  assign_result_line(line, plan.drive_spec, directory, outcome.name);
   const ReportedFile file{line, outcome.name, outcome.host_path};
   if (unreadable) sink.file_unreadable(file, outcome.scan.error);
   return !outcome.scan.holds || sink.file_found(file);
@@ -68,9 +71,10 @@ class Walk {
   // At every entry, and between two reads of a directory's entries, the sink may stop the walk
   // (CTRL-C typed during it; other keys wait for the next pause); else `take_read` takes back
   // what has been read ahead already, and what waits to be shown goes out when it is due.
-  // False from `take_read` ends the walk too: the search was stopped there.
-  template <typename FileTest, typename TakeRead>
-  SearchEnd run(uint8_t attributes, FileTest test, TakeRead take_read) {
+  // False from `take_read` ends the walk too: the search was stopped there. `leave` is told
+  // whenever the walk leaves the directory it was in, for one below or the one above.
+  template <typename FileTest, typename TakeRead, typename Leave>
+  SearchEnd run(uint8_t attributes, FileTest test, TakeRead take_read, Leave leave) {
     bool ended = false;
     auto goes_on = [&] {
       ended = sink_.stop_requested() || !take_read();
@@ -87,9 +91,9 @@ class Walk {
         if (status == kErrorTooManyOpenFiles) report_unlisted_folder(status);
         levels_.pop_back();
         if (levels_.empty()) return SearchEnd::kCompleted;
+        leave();
         directory_.resize(parent_lengths_.back());
         parent_lengths_.pop_back();
-        shared_directory_.reset();
         status = find_next(levels_.back());
         continue;
       }
@@ -97,10 +101,10 @@ class Walk {
       FoundEntry& entry = levels_.back();
       if (entry.attribute(kDirectory)) {
         if (!is_dot_entry(entry.name)) {
+          leave();
           parent_lengths_.push_back(directory_.size());
           directory_ += entry.name;
           directory_ += '\\';
-          shared_directory_.reset();
           FoundEntry below;
           status = find_first_within(entry, attributes, below, between_reads);
           if (ended) return SearchEnd::kStopped;
@@ -121,13 +125,6 @@ class Walk {
       }
       status = find_next(entry);
     }
-  }
-
-  // The directory of the deepest level as a text that outlives it, made once for all the files
-  // of the directory that ask for it.
-  const std::shared_ptr<const std::string>& shared_directory() {
-    if (!shared_directory_) shared_directory_ = std::make_shared<const std::string>(directory_);
-    return shared_directory_;
   }
 
  private:
@@ -164,7 +161,6 @@ class Walk {
   std::vector<FoundEntry> levels_;
   std::vector<std::size_t> parent_lengths_;  // the directory's length at each level above
   std::string directory_;                    // of the deepest level, "\" to "\"
-  std::shared_ptr<const std::string> shared_directory_;
   std::string line_;
   std::string host_path_;  // of every hit, as its line is
 };
@@ -199,7 +195,7 @@ SearchEnd walk_names(const SearchPlan& plan, SearchSink& sink) {
     return plan.mask.match_all || name_matches(plan.mask, entry.name) ? Verdict::kListed
                                                                       : Verdict::kDropped;
   };
-  return Walk(plan, sink).run(kNamesSearch, name_test, nothing_read_ahead);
+  return Walk(plan, sink).run(kNamesSearch, name_test, nothing_read_ahead, nothing_gathered);
 }
 
 // The file tests of the keyword walk; the first that fails drops the file. Each test only drops
@@ -257,7 +253,7 @@ SearchEnd walk_contents(const SearchPlan& plan, SearchSink& sink) {
         [&](const FoundEntry& entry, std::string_view dir_path) {
           return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
         },
-        nothing_read_ahead);
+        nothing_read_ahead, nothing_gathered);
   }
   ReadAhead& ahead = *read_ahead;
   // While a reading thread still reads the file whose outcome is next, what waits to be shown
@@ -268,36 +264,47 @@ SearchEnd walk_contents(const SearchPlan& plan, SearchSink& sink) {
   };
   bool stopped = false;
   auto take_oldest = [&] {
-    const std::optional<ReadAhead::Outcome> outcome = ahead.take_oldest(keep_waiting);
-    stopped = !outcome || !take_outcome(*outcome, plan, sink);
+    const ReadAhead::TakenRun* run = ahead.take_oldest(keep_waiting);
+    stopped = !run;
+    for (std::size_t i = 0; !stopped && i < run->files.size(); ++i) {
+      stopped = !take_outcome(run->files[i], run->directory, plan, sink);
+    }
     return !stopped;
   };
-  // Every outcome that is read already, in order; the first still being read is left.
+  // Every run that is read already, in order; the first still being read is left, and one
+  // gathered for longer than a moment is handed on.
   auto take_read = [&] {
     while (!ahead.empty() && ahead.oldest_read()) {
       if (!take_oldest()) return false;
     }
+    ahead.publish_when_due();
     return true;
   };
   const SearchEnd walked = walk.run(
       kContentsSearch,
       [&](const FoundEntry& entry, std::string_view dir_path) {
         if (!name_passes(entry)) return Verdict::kDropped;
-        std::unique_ptr<QueuedFile> file = queue_for_reading(entry);
-        if (!file) {
+        // A folder whose files threads read by name, or else the file queued on its own.
+        std::shared_ptr<const QueuedDirectory> folder = queued_directory(entry);
+        std::unique_ptr<QueuedFile> file = folder ? nullptr : queue_for_reading(entry);
+        if (!folder && !file) {
           // Tested and scanned here, in its place: after every file queued before it.
           while (!ahead.empty()) {
             if (!take_oldest()) return Verdict::kStopped;
           }
           return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
         }
-        while (ahead.full()) {
+        while (!ahead.has_room(folder.get())) {
           if (!take_oldest()) return Verdict::kStopped;
         }
-        ahead.push(std::move(file), walk.shared_directory(), entry.name);
+        if (folder) {
+          ahead.push(folder, dir_path, entry.name);
+        } else {
+          ahead.push(std::move(file), dir_path, entry.name);
+        }
         return Verdict::kQueued;
       },
-      take_read);
+      take_read, [&] { ahead.publish(); });
   if (stopped) return SearchEnd::kStopped;
   if (walked == SearchEnd::kStopped) {
     // Stopped at an entry or in a listing: the files queued before it that are read already are

@@ -66,9 +66,13 @@ void build_tree(FakeDos& dos) {
   dos.set_params("*.* /cash");
 }
 
-RunRecord run_with(const std::string& threads, const std::function<void(HeadlessConsole&)>& keys) {
+// `one_by_one`: the files are queued each on its own, as a volume does that cannot hand its
+// directories on.
+RunRecord run_with(const std::string& threads, const std::function<void(HeadlessConsole&)>& keys,
+                   bool one_by_one = false) {
   FakeDos dos;
   build_tree(dos);
+  if (one_by_one) dos.queue_files_one_by_one();
   dos.set_env("PWK_THREADS", threads);
   dos.set_processors(16);
   HeadlessConsole console;
@@ -120,9 +124,10 @@ TEST(ReadingThreads, EveryThreadCountShowsAndDoesWhatOneThreadDoes) {
     SCOPED_TRACE(c.label);
     const RunRecord one = run_with("1", c.keys);
     EXPECT_EQ(one.exit_code, 0);
-    for (const std::string threads : {"2", "16"}) {
-      SCOPED_TRACE("threads " + threads);
-      const RunRecord many = run_with(threads, c.keys);
+    for (const auto& [threads, one_by_one] : {std::pair{"2", false}, std::pair{"16", false},
+                                              std::pair{"2", true}, std::pair{"16", true}}) {
+      SCOPED_TRACE(std::string("threads ") + threads + (one_by_one ? ", one by one" : ""));
+      const RunRecord many = run_with(threads, c.keys, one_by_one);
       EXPECT_EQ(many.exit_code, one.exit_code);
       ASSERT_EQ(many.screens.size(), one.screens.size());
       for (std::size_t i = 0; i < one.screens.size(); ++i)
@@ -133,42 +138,73 @@ TEST(ReadingThreads, EveryThreadCountShowsAndDoesWhatOneThreadDoes) {
   }
 }
 
-// The hand-off under stress: thousands of tiny files, a window of four, many threads, the
-// outcomes taken back in their order; and the search given up half-way, the threads stopping.
+// The hand-off under stress: thousands of tiny files in folders of sizes around a run's (a
+// single file, a run less one, a run, a run and one, many runs), a window of two runs, many
+// threads, the outcomes taken back in their order, with each file's folder and name; files read
+// by name in their folder and files queued one by one; and the search given up half-way, the
+// threads stopping.
 TEST(ReadingThreads, TheHandOffHoldsUnderStress) {
-  FakeDos dos;
-  for (int i = 0; i < 3000; ++i) {
-    dos.add_file("C:\\MANY\\F" + std::to_string(10000 + i), i % 7 == 0 ? "xCASHx" : "xxxxxx");
-  }
-  install_dos(&dos);
-  const KeywordTables tables = keyword_tables_for("CASH");
-  ScanBuffer walk_buffer;
-  for (int round = 0; round < 20; ++round) {
-    SCOPED_TRACE(round);
-    const bool give_up = round % 4 == 3;
-    ReadAhead ahead(16, 4, tables, walk_buffer);
-    FoundEntry entry;
-    std::vector<std::string> taken;
-    auto take = [&] {
-      const ReadAhead::Outcome outcome = ahead.take_oldest([] { return true; }).value();
-      const int number = std::stoi(outcome.name.substr(1)) - 10000;
-      EXPECT_EQ(outcome.scan.holds, number % 7 == 0) << outcome.name;
-      taken.push_back(outcome.name);
-    };
-    const auto directory = std::make_shared<const std::string>("\\MANY\\");
-    for (uint16_t s = dos.find_first("C:\\MANY\\*.*", 0x32, entry); s == 0; s = find_next(entry)) {
-      if (entry.attribute(kDirectory)) continue;
-      if (give_up && taken.size() > 1500) break;
-      while (ahead.full()) take();
-      ahead.push(queue_for_reading(entry), directory, entry.name);
+  const std::vector<int> folder_sizes = {1, 15, 16, 17, 1, 2, 33, 1000, 1, 16, 900, 48, 1};
+  for (const bool by_name : {true, false}) {
+    SCOPED_TRACE(by_name ? "read by name" : "queued one by one");
+    FakeDos dos;
+    if (!by_name) dos.queue_files_one_by_one();
+    std::vector<std::string> expected;
+    for (std::size_t d = 0; d < folder_sizes.size(); ++d) {
+      for (int i = 0; i < folder_sizes[d]; ++i) {
+        const std::string path = "\\D" + std::to_string(10 + d) + "\\F" + std::to_string(10000 + i);
+        dos.add_file("C:" + path, (i + static_cast<int>(d)) % 7 == 0 ? "xCASHx" : "xxxxxx");
+        expected.push_back(path);
+      }
     }
-    while (!give_up && !ahead.empty()) take();
-    for (std::size_t i = 1; i < taken.size(); ++i) ASSERT_LT(taken[i - 1], taken[i]);
-    if (!give_up) {
-      EXPECT_EQ(taken.size(), 3000u);
+    install_dos(&dos);
+    const KeywordTables tables = keyword_tables_for("CASH");
+    ScanBuffer walk_buffer;
+    for (int round = 0; round < 12; ++round) {
+      SCOPED_TRACE(round);
+      const bool give_up = round % 4 == 3;
+      ReadAhead ahead(16, 2, tables, walk_buffer);
+      std::vector<std::string> taken;
+      auto take = [&] {
+        const ReadAhead::TakenRun* run = ahead.take_oldest([] { return true; });
+        ASSERT_NE(run, nullptr);
+        ASSERT_LE(run->files.size(), ReadAhead::kRunLength);
+        for (const ReadAhead::FileOutcome& file : run->files) {
+          const int number = std::stoi(std::string(file.name.substr(1))) - 10000;
+          const int folder = std::stoi(std::string(run->directory.substr(2))) - 10;
+          EXPECT_EQ(file.scan.holds, (number + folder) % 7 == 0) << file.name;
+          EXPECT_EQ(file.host_path.empty(), !file.scan.holds) << file.name;
+          taken.push_back(std::string(run->directory) + std::string(file.name));
+        }
+      };
+      FoundEntry folder, entry;
+      for (uint16_t d = dos.find_first("C:\\*.*", 0x32, folder); d == 0; d = find_next(folder)) {
+        if (!folder.attribute(kDirectory) || folder.name == "." || folder.name == "..") continue;
+        const std::string directory = "\\" + folder.name + "\\";
+        for (uint16_t s = find_first_within(folder, 0x32, entry); s == 0; s = find_next(entry)) {
+          if (entry.attribute(kDirectory)) continue;
+          if (give_up && taken.size() > 1500) break;
+          std::shared_ptr<const QueuedDirectory> queued = queued_directory(entry);
+          ASSERT_EQ(queued != nullptr, by_name);
+          while (!ahead.has_room(queued.get())) take();
+          if (queued) {
+            ahead.push(queued, directory, entry.name);
+          } else {
+            ahead.push(queue_for_reading(entry), directory, entry.name);
+          }
+        }
+        ahead.publish();
+        if (give_up && taken.size() > 1500) break;
+      }
+      while (!give_up && !ahead.empty()) take();
+      ASSERT_LE(taken.size(), expected.size());
+      for (std::size_t i = 0; i < taken.size(); ++i) ASSERT_EQ(taken[i], expected[i]);
+      if (!give_up) {
+        EXPECT_EQ(taken.size(), expected.size());
+      }
     }
+    install_dos(nullptr);
   }
-  install_dos(nullptr);
 }
 
 // The text of the results window's row `row` (1 to 11), blanks at its end taken off.

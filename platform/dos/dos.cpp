@@ -61,6 +61,9 @@ uint16_t file_status() {
 std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry) {
   return entry.search->queue_for_reading();
 }
+std::shared_ptr<const QueuedDirectory> queued_directory(const FoundEntry& entry) {
+  return entry.search->queued_directory();
+}
 std::string host_path(const FoundEntry& entry) {
   std::string path;
   entry.search->host_path(path);

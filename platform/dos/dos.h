@@ -66,6 +66,27 @@ class QueuedFile {
   virtual std::string host_path() const = 0;
 };
 
+// What a reading thread does with each file of a QueuedDirectory it is handed.
+class QueuedFileReader {
+ public:
+  virtual void read(QueuedFile& file) = 0;
+
+ protected:
+  ~QueuedFileReader() = default;
+};
+
+// A directory whose files are handed on to reading threads by their names, in runs of files of
+// this one directory: a thread reaches the directory once for a run rather than once a file, and
+// each file of it by its name. Nothing is made on the heap for a file.
+class QueuedDirectory {
+ public:
+  virtual ~QueuedDirectory() = default;
+  // Hands the file `name` of this directory, reached from the calling thread, to `reader`; the
+  // QueuedFile lives only during the call. Allocates no memory.
+  virtual void read_file(std::string_view name, QueuedFileReader& reader) const = 0;
+  virtual std::string host_path(std::string_view name) const = 0;
+};
+
 // The state of one directory search, owned by its FoundEntry; each implementation has its own.
 // It knows the entry it delivered last, the current entry, and hands it on: its status, the
 // search of it when it is a directory, its opening when it is a file, and its host path.
@@ -94,6 +115,10 @@ class DirectorySearch {
   // The current entry, a regular file, handed on to be read elsewhere; null when this search
   // cannot hand it on (it is then read through open_for_reading).
   virtual std::unique_ptr<QueuedFile> queue_for_reading() = 0;
+  // The directory of this search handed on, the same for each of its files, whose files then
+  // go to reading threads by name; null where this search cannot (its files are then queued one
+  // by one through queue_for_reading).
+  virtual std::shared_ptr<const QueuedDirectory> queued_directory() { return nullptr; }
 };
 
 // One entry delivered by find_first or find_next, with the search state the next find_next
@@ -193,6 +218,7 @@ uint16_t find_next(FoundEntry& entry);
 
 int open_for_reading(const FoundEntry& entry);
 std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry);
+std::shared_ptr<const QueuedDirectory> queued_directory(const FoundEntry& entry);
 uint32_t read_block(int handle, uint8_t* destination, uint32_t count);
 void close_file(int handle);
 uint16_t file_status();

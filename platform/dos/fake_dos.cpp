@@ -54,6 +54,29 @@ class FakeQueuedFile : public QueuedFile {
   int handle_ = -1;
 };
 
+// A directory of the test DOS whose files reading threads read by name.
+class FakeQueuedDirectory : public QueuedDirectory {
+ public:
+  FakeQueuedDirectory(FakeDos& dos, FakeDos::Node& dir, std::string dir_path)
+      : dos_(dos), dir_(dir), dir_path_(std::move(dir_path)) {
+    dos_.queued_file_made();
+  }
+  ~FakeQueuedDirectory() override { dos_.queued_file_gone(); }
+
+  void read_file(std::string_view name, QueuedFileReader& reader) const override {
+    FakeQueuedFile file(dos_, dir_, dir_path_, std::string(name));
+    reader.read(file);
+  }
+  std::string host_path(std::string_view name) const override {
+    return dos_.host_path_of(dir_path_ + std::string(name));
+  }
+
+ private:
+  FakeDos& dos_;
+  FakeDos::Node& dir_;
+  std::string dir_path_;
+};
+
 // A search over a copy of the matching entries, taken when it starts. It hands its entries
 // to the DOS it belongs to, with the directory they are listed in.
 class FakeSearch : public DirectorySearch {
@@ -100,6 +123,13 @@ class FakeSearch : public DirectorySearch {
   std::unique_ptr<QueuedFile> queue_for_reading() override {
     return std::make_unique<FakeQueuedFile>(dos_, dir_, dir_path_, current_name());
   }
+  std::shared_ptr<const QueuedDirectory> queued_directory() override {
+    if (!dos_.queues_directories()) return nullptr;
+    if (!queued_directory_) {
+      queued_directory_ = std::make_shared<FakeQueuedDirectory>(dos_, dir_, dir_path_);
+    }
+    return queued_directory_;
+  }
 
  private:
   std::string current_name() const {
@@ -116,6 +146,7 @@ class FakeSearch : public DirectorySearch {
   std::vector<Item> items_;
   std::string dir_path_;
   std::size_t index_ = static_cast<std::size_t>(-1);
+  std::shared_ptr<const QueuedDirectory> queued_directory_;
 };
 
 int64_t size_of(const FakeDos::Node& node) {

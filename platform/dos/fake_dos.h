@@ -155,7 +155,11 @@ class FakeDos : public DosServices {
   uint32_t read_handle(int handle, uint8_t* destination, uint32_t count, uint16_t& error);
   bool close_handle(int handle);
   std::string host_path_of(std::string_view dos_path);
-  // Counts the files handed on to reading threads that are not let go yet.
+  // Whether the files of a directory go to reading threads by name, the directory handed on
+  // once (as the host's do), or each as a queued file of its own; by name unless set.
+  void queue_files_one_by_one() { queues_directories_ = false; }
+  bool queues_directories() const { return queues_directories_; }
+  // Counts the files and directories handed on to reading threads that are not let go yet.
   void queued_file_made();
   void queued_file_gone();
   // Records that the status of the entry at `path` was asked for.
@@ -192,6 +196,7 @@ class FakeDos : public DosServices {
   int processors_ = 1;
   int thread_room_ = 64;
   bool ctrl_break_ = false;
+  bool queues_directories_ = true;
   uint16_t last_error_ = 0;
   uint16_t file_status_ = 0;
   std::vector<std::string> parameters_;

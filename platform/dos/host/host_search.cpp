@@ -163,13 +163,26 @@ class HostSearch : public DirectorySearch {
     return session.add_file(std::make_unique<HostFile>(fd, size));
   }
 
-  // The file is reached by a reading thread beneath a copy of its anchor's descriptor, which
-  // lives as long as the queued files need it. What the files of this directory share is made
-  // once, with the first of them.
-  std::unique_ptr<QueuedFile> queue_for_reading() override {
-    Item* item = current();
-    if (!item || !queued_dir()) return nullptr;
-    return queue_host_file(queued_dir_, name_of(*item), context_->user);
+  // Its files go to reading threads by name, through queued_directory.
+  std::unique_ptr<QueuedFile> queue_for_reading() override { return nullptr; }
+
+  // The files are reached by reading threads beneath a copy of the anchor's descriptor, which
+  // lives as long as the threads need it. Made once, for the first file of the directory.
+  std::shared_ptr<const QueuedDirectory> queued_directory() override {
+    if (queued_directory_ || no_queued_directory_) return queued_directory_;
+    no_queued_directory_ = true;
+    // Longer paths are read by the main flow, through the directory's own descriptor.
+    if (dir_->anchored_length > kLongestQueuedPath) return nullptr;
+    QueuedDirectoryPlace place;
+    HostDir& anchor = dir_->anchor_of(&place.relative);
+    if (!anchor.reading_copy()) return nullptr;
+    place.base = anchor.reading_base;
+    place.host_path = host_path_of(*dir_, context_->path_names);
+    place.serial = ++context_->queued_dirs;
+    place.user = context_->user;
+    queued_directory_ = queue_host_directory(std::move(place));
+    no_queued_directory_ = false;
+    return queued_directory_;
   }
 
   void host_path(std::string& path) override {
@@ -212,25 +225,7 @@ class HostSearch : public DirectorySearch {
   };
 
   static constexpr std::size_t kKeptPathLength = 1024;
-  // Longer paths are read by the main flow, through the directory's own descriptor.
   static constexpr std::size_t kLongestQueuedPath = 3072;
-
-  // What the files queued from this directory share; null when its path below its anchor is too
-  // long, or the anchor has no descriptor to copy.
-  const std::shared_ptr<const QueuedDir>& queued_dir() {
-    if (queued_dir_ || no_queued_dir_) return queued_dir_;
-    no_queued_dir_ = true;
-    if (dir_->anchored_length > kLongestQueuedPath) return queued_dir_;
-    auto dir = std::make_shared<QueuedDir>();
-    HostDir& anchor = dir_->anchor_of(&dir->relative);
-    if (!anchor.reading_copy()) return queued_dir_;
-    dir->base = anchor.reading_base;
-    dir->host_path = host_path_of(*dir_, context_->path_names);
-    dir->serial = ++context_->queued_dirs;
-    queued_dir_ = std::move(dir);
-    no_queued_dir_ = false;
-    return queued_dir_;
-  }
 
   Item* current() { return index_ < items_.size() ? &items_[index_] : nullptr; }
   // "." and ".." stand before the sorted names.
@@ -331,8 +326,8 @@ class HostSearch : public DirectorySearch {
   std::size_t first_sorted_ = 0;
   bool on_pseudo_file_system_ = false;
   std::string dir_path_;  // the directory's host path, once asked, when it is short
-  std::shared_ptr<const QueuedDir> queued_dir_;
-  bool no_queued_dir_ = false;
+  std::shared_ptr<const QueuedDirectory> queued_directory_;
+  bool no_queued_directory_ = false;
   std::size_t index_ = static_cast<std::size_t>(-1);
   Current current_;
   bool finished_ = false;

@@ -1,10 +1,11 @@
-// Files read by reading threads, and the directory each thread reads them in.
+// The directories whose files reading threads read, and the directory each thread reads in.
 #include "platform/dos/host/queued_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos/dos_path.h"
@@ -25,7 +26,7 @@ namespace {
 // thread's own table of descriptors when it ends, and where the host refuses the thread a table
 // of its own, it stays open, in the room the descriptors found at start keep for each thread.
 struct ThreadDirectory {
-  uint64_t serial = 0;  // of the QueuedDir it is open for; 0 for none
+  uint64_t serial = 0;  // of the directory it is open for; 0 for none
   int fd = -1;
   uint16_t error = 0;  // why it could not be opened
   int64_t opened_ms = 0;
@@ -35,7 +36,7 @@ thread_local ThreadDirectory thread_directory;
 
 // The descriptor of `dir` in this thread; -1, with the DOS error in `error`, when it cannot be
 // opened.
-int thread_directory_fd(const QueuedDir& dir, uint16_t& error) {
+int thread_directory_fd(const QueuedDirectoryPlace& dir, uint16_t& error) {
   ThreadDirectory& open = thread_directory;
   const int64_t now = coarse_now_ms();
   if (open.serial != dir.serial || now - open.opened_ms >= HostDir::kPlaceCheckMs) {
@@ -54,21 +55,22 @@ int thread_directory_fd(const QueuedDir& dir, uint16_t& error) {
   return open.fd;
 }
 
-// A file for a reading thread: opened by its name in its directory, which the thread opens
-// beneath the copy of its anchor's descriptor; read in full blocks, its failures its own. Its
-// status, open, reads and close allocate nothing.
+// A file for a reading thread, for the time it is read: opened by its name in its directory,
+// which the thread opens beneath the copy of its anchor's descriptor; read in full blocks, its
+// failures its own. Its status, open, reads and close allocate nothing.
 class HostQueuedFile : public QueuedFile {
  public:
-  HostQueuedFile(std::shared_ptr<const QueuedDir> dir, std::string_view name, uid_t user)
-      : dir_(std::move(dir)), name_(name), user_(user) {}
+  HostQueuedFile(const QueuedDirectoryPlace& dir, const char* name) : dir_(dir), name_(name) {}
   ~HostQueuedFile() override { close(); }
+  HostQueuedFile(const HostQueuedFile&) = delete;
+  HostQueuedFile& operator=(const HostQueuedFile&) = delete;
 
   uint16_t status(uint8_t& attribute, int64_t& size) override {
     uint16_t error = 0;
-    dir_fd_ = thread_directory_fd(*dir_, error);
+    dir_fd_ = thread_directory_fd(dir_, error);
     if (dir_fd_ < 0) return error;
     struct stat status;
-    if (const int failure = status_at(dir_fd_, name_.c_str(), status); failure != 0) {
+    if (const int failure = status_at(dir_fd_, name_, status); failure != 0) {
       return dos_error(failure);
     }
     regular_ = S_ISREG(status.st_mode);
@@ -83,7 +85,7 @@ class HostQueuedFile : public QueuedFile {
     // still.
     if (!regular_) return kErrorAccessDenied;
     uint16_t error = 0;
-    fd_ = open_regular_file(dir_fd_, name_.c_str(), may_keep_atime(owner_, user_), error, size_);
+    fd_ = open_regular_file(dir_fd_, name_, may_keep_atime(owner_, dir_.user), error, size_);
     return fd_ < 0 ? error : 0;
   }
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
@@ -94,16 +96,15 @@ class HostQueuedFile : public QueuedFile {
     fd_ = -1;
   }
   std::string host_path() const override {
-    std::string path = dir_->host_path;
+    std::string path = dir_.host_path;
     append_name(path, name_);
     return path;
   }
 
  private:
-  std::shared_ptr<const QueuedDir> dir_;
-  std::string name_;
+  const QueuedDirectoryPlace& dir_;
+  const char* name_;
   int dir_fd_ = -1;  // the directory's descriptor in the reading thread, once the status is asked
-  uid_t user_;
   uid_t owner_ = 0;
   bool regular_ = false;
   int fd_ = -1;
@@ -111,11 +112,34 @@ class HostQueuedFile : public QueuedFile {
   int64_t position_ = 0;
 };
 
+class HostQueuedDirectory : public QueuedDirectory {
+ public:
+  explicit HostQueuedDirectory(QueuedDirectoryPlace place) : place_(std::move(place)) {}
+
+  // The host's names have at most 255 bytes; the name is closed by a zero byte here, on the
+  // stack, for the calls that take it.
+  void read_file(std::string_view name, QueuedFileReader& reader) const override {
+    char c_name[256];
+    const std::size_t length = std::min(name.size(), sizeof c_name - 1);
+    name.copy(c_name, length);
+    c_name[length] = '\0';
+    HostQueuedFile file(place_, c_name);
+    reader.read(file);
+  }
+  std::string host_path(std::string_view name) const override {
+    std::string path = place_.host_path;
+    append_name(path, name);
+    return path;
+  }
+
+ private:
+  const QueuedDirectoryPlace place_;
+};
+
 }  // namespace
 
-std::unique_ptr<QueuedFile> queue_host_file(std::shared_ptr<const QueuedDir> dir,
-                                            std::string_view name, uid_t user) {
-  return std::make_unique<HostQueuedFile>(std::move(dir), name, user);
+std::shared_ptr<const QueuedDirectory> queue_host_directory(QueuedDirectoryPlace place) {
+  return std::make_shared<HostQueuedDirectory>(std::move(place));
 }
 
 }  // namespace pwk

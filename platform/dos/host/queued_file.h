@@ -1,6 +1,6 @@
-// Files queued for reading threads: each reached by its name in its directory, which the
-// thread opens beneath a copy of the descriptor of the directory's anchor; their status, open,
-// reads and close allocate nothing.
+// Directories whose files are queued for reading threads: each file reached by its name in its
+// directory, which the thread opens beneath a copy of the descriptor of the directory's anchor;
+// their status, open, reads and close allocate nothing.
 #pragma once
 
 #include <sys/types.h>
@@ -8,25 +8,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/host/host_dir.h"
 
 namespace pwk {
 
-// What the files queued from one directory share: the copy of its anchor's descriptor they are
-// opened beneath, the directory's path below it and its host path, and a number no other
-// directory of the run has.
-struct QueuedDir {
+// The directory whose files reading threads read, reached beneath a copy of the descriptor of
+// its anchor: its path below the anchor and its host path, and a number no other directory of
+// the run has. The files are read with the rights of `user`.
+struct QueuedDirectoryPlace {
   std::shared_ptr<const DescriptorCopy> base;
   std::string relative;  // "" for the anchor itself
   std::string host_path;
   uint64_t serial;
+  uid_t user;
 };
 
-// The file `name` of `dir`, to be read by a reading thread with the rights of `user`.
-std::unique_ptr<QueuedFile> queue_host_file(std::shared_ptr<const QueuedDir> dir,
-                                            std::string_view name, uid_t user);
+std::shared_ptr<const QueuedDirectory> queue_host_directory(QueuedDirectoryPlace place);
 
 }  // namespace pwk
