@@ -81,7 +81,8 @@ struct alignas(64) ReadAhead::Run {
 
 // Between the walk and the threads. The runs published, the walk's `pushed_`, and those claimed,
 // `claimed`, are counted under `mutex`; a thread sleeps on `work` only when every published run
-// is claimed, and the walk wakes one sleeping thread for each run it publishes, never more. What
+// is claimed, and the walk wakes one sleeping thread for a run it publishes only while more runs
+// wait than threads run, never more than one a run. What
 // holds at every moment (with `pushed_` and `taken_` counted by the walk):
 //   taken_ <= pushed_, published <= taken_ + window: a slot is gathered into only once the run
 //   before in it is taken;
@@ -107,6 +108,7 @@ struct ReadAhead::Shared {
   uint64_t published = 0;        // under `mutex`
   uint64_t claimed = 0;          // under `mutex`
   int sleeping = 0;              // threads waiting for work, under `mutex`
+  int running = 0;               // threads started and not waiting, under `mutex`
   // Set under `mutex`, read also between two blocks of a file without it.
   std::atomic<bool> stopping = false;
   std::counting_semaphore<kMostThreads> started{0};  // a thread is ready to read
@@ -210,9 +212,13 @@ void ReadAhead::publish() {
   ++pushed_;
   bool wake = false;
   {
+    // A thread is woken only when the runs waiting are more than the running threads take on:
+    // waking one costs the walk more than a run costs a thread, and a running thread takes the
+    // next run as soon as it is done with its own.
     const std::lock_guard<std::mutex> lock(shared.mutex);
     shared.published = pushed_;
-    wake = shared.sleeping > 0;
+    wake = shared.sleeping > 0 &&
+           shared.published - shared.claimed > static_cast<uint64_t>(shared.running);
   }
   if (wake) shared.work.notify_one();
   // Started once the first run is there: what it is opened beneath exists by then, also in the
@@ -291,9 +297,13 @@ const ReadAhead::TakenRun* ReadAhead::take_oldest(const std::function<bool()>& k
 
 ReadAhead::Run* ReadAhead::Shared::next_run() {
   std::unique_lock<std::mutex> lock(mutex);
-  ++sleeping;
-  work.wait(lock, [this] { return stopping || claimed < published; });
-  --sleeping;
+  if (!stopping && claimed == published) {
+    --running;
+    ++sleeping;
+    work.wait(lock, [this] { return stopping || claimed < published; });
+    --sleeping;
+    ++running;
+  }
   if (stopping) return nullptr;
   return &slot(claimed++);
 }
@@ -301,6 +311,10 @@ ReadAhead::Run* ReadAhead::Shared::next_run() {
 // Nothing here allocates memory: a thread that cannot have any more still reads.
 void ReadAhead::Shared::read_runs(ScanBuffer* buffer) {
   start_reading_thread();
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    ++running;
+  }
   started.release();
   while (Run* run = next_run()) {
     read_run(*run, *buffer);
