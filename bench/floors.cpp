@@ -2,10 +2,9 @@
 // entry's type from the listing (fstatat only where the listing has none), and the same walk
 // reading every regular file in 32 KiB blocks. A third walk reads as the keyword search has to:
 // each file's status fetched before it is opened, the opened file checked to be a regular file,
-// and a short block taken as its end. The parallel floor reads as that third walk does, on
-// reading threads: the walk lists each folder and hands its regular files on in runs of up to
-// sixteen, and a thread opens the run's folder once and reads its files beneath it. Prints the
-// number of files met.
+// and a short block taken as its end. The parallel floor reads as that third walk does, on a
+// number of threads that each take a folder, list it, hand its folders on and read its files, in
+// no order. Prints the number of files met.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -30,21 +28,17 @@ bool checked = false;
 alignas(4096) unsigned char block[32768];
 long files = 0;
 
-// Up to sixteen regular files of one folder, named by the folder's path below the root.
-struct Run {
-  std::string folder;
-  std::vector<std::string> names;
-};
-
-// Between the walk and the reading threads of the parallel floor.
-struct Runs {
+// The folders the threads of the parallel floor still have to list, by their paths below the
+// root; `pending` counts them and those being listed, so that the threads end when it is 0.
+struct Folders {
   int root_fd = -1;
   std::mutex mutex;
   std::condition_variable work;
-  std::deque<Run> queued;
-  bool walked = false;
+  std::vector<std::string> queued;
+  long pending = 0;
+  long files = 0;
 };
-Runs* parallel = nullptr;
+Folders* parallel = nullptr;
 
 void read_file(int dir_fd, const char* name, unsigned char* buffer = block) {
   struct stat status;
@@ -64,43 +58,68 @@ void read_file(int dir_fd, const char* name, unsigned char* buffer = block) {
   close(fd);
 }
 
-void queue_run(Run& run) {
-  if (run.names.empty()) return;
-  {
-    const std::lock_guard<std::mutex> lock(parallel->mutex);
-    parallel->queued.push_back(std::move(run));
-  }
-  parallel->work.notify_one();
-  run.names.clear();
-}
-
-void read_runs() {
+// One thread of the parallel floor: takes a folder, lists it, queues its folders and reads its
+// regular files as the third walk does.
+void read_folders() {
   std::vector<unsigned char> buffer(sizeof block);
+  std::vector<std::string> found;
+  long counted = 0;
   for (;;) {
-    Run run;
+    std::string folder;
     {
       std::unique_lock<std::mutex> lock(parallel->mutex);
-      parallel->work.wait(lock, [] { return parallel->walked || !parallel->queued.empty(); });
-      if (parallel->queued.empty()) return;
-      run = std::move(parallel->queued.front());
-      parallel->queued.pop_front();
+      parallel->work.wait(lock, [] { return parallel->pending == 0 || !parallel->queued.empty(); });
+      if (parallel->queued.empty()) break;
+      folder = std::move(parallel->queued.back());
+      parallel->queued.pop_back();
     }
-    const int dir_fd = run.folder.empty() ? dup(parallel->root_fd)
-                                          : openat(parallel->root_fd, run.folder.c_str(),
-                                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    if (dir_fd < 0) continue;
-    for (const std::string& name : run.names) read_file(dir_fd, name.c_str(), buffer.data());
-    close(dir_fd);
+    const int dir_fd = openat(parallel->root_fd, folder.empty() ? "." : folder.c_str(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    DIR* dir = dir_fd < 0 ? nullptr : fdopendir(dir_fd);
+    found.clear();
+    while (dir) {
+      dirent* entry = readdir(dir);
+      if (!entry) break;
+      const std::string_view name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat status;
+        if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        type = IFTODT(status.st_mode);
+      }
+      if (type == DT_DIR) {
+        found.push_back(folder.empty() ? std::string(name) : folder + "/" + std::string(name));
+        continue;
+      }
+      ++counted;
+      if (type == DT_REG) read_file(dirfd(dir), entry->d_name, buffer.data());
+    }
+    if (dir) {
+      closedir(dir);
+    } else if (dir_fd >= 0) {
+      close(dir_fd);
+    }
+    bool ended = false;
+    {
+      const std::lock_guard<std::mutex> lock(parallel->mutex);
+      parallel->pending += static_cast<long>(found.size()) - 1;
+      for (std::string& below : found) parallel->queued.push_back(std::move(below));
+      ended = parallel->pending == 0;
+    }
+    if (ended || found.size() > 1) parallel->work.notify_all();
+    if (!found.empty()) parallel->work.notify_one();
   }
+  const std::lock_guard<std::mutex> lock(parallel->mutex);
+  parallel->files += counted;
 }
 
-void walk(int dir_fd, const std::string& folder = "") {
+void walk(int dir_fd) {
   DIR* dir = fdopendir(dir_fd);
   if (!dir) {
     close(dir_fd);
     return;
   }
-  Run run{folder, {}};
   while (dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
@@ -112,20 +131,12 @@ void walk(int dir_fd, const std::string& folder = "") {
     }
     if (type == DT_DIR) {
       int sub = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (sub >= 0)
-        walk(sub, folder.empty() ? std::string(name) : folder + "/" + std::string(name));
+      if (sub >= 0) walk(sub);
       continue;
     }
     ++files;
-    if (!read_files || type != DT_REG) continue;
-    if (!parallel) {
-      read_file(dirfd(dir), entry->d_name);
-      continue;
-    }
-    run.names.emplace_back(name);
-    if (run.names.size() == 16) queue_run(run);
+    if (read_files && type == DT_REG) read_file(dirfd(dir), entry->d_name);
   }
-  if (parallel) queue_run(run);
   closedir(dir);
 }
 
@@ -153,18 +164,14 @@ int main(int argc, char** argv) {
     std::printf("%ld\n", files);
     return 0;
   }
-  Runs runs;
-  runs.root_fd = fd;
-  parallel = &runs;
+  Folders folders;
+  folders.root_fd = fd;
+  folders.queued.emplace_back();
+  folders.pending = 1;
+  parallel = &folders;
   std::vector<std::thread> threads;
-  for (int i = 0; i < std::max(1, std::atoi(argv[3])); ++i) threads.emplace_back(read_runs);
-  walk(dup(fd));
-  {
-    const std::lock_guard<std::mutex> lock(runs.mutex);
-    runs.walked = true;
-  }
-  runs.work.notify_all();
+  for (int i = 0; i < std::max(1, std::atoi(argv[3])); ++i) threads.emplace_back(read_folders);
   for (std::thread& thread : threads) thread.join();
-  std::printf("%ld\n", files);
+  std::printf("%ld\n", folders.files);
   return 0;
 }
