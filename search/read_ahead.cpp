@@ -82,8 +82,8 @@ struct alignas(64) ReadAhead::Run {
 // Between the walk and the threads. The runs published, the walk's `pushed_`, and those claimed,
 // `claimed`, are counted under `mutex`; a thread sleeps on `work` only when every published run
 // is claimed, and the walk wakes one sleeping thread for a run it publishes only while more runs
-// wait than threads run, never more than one a run. What
-// holds at every moment (with `pushed_` and `taken_` counted by the walk):
+// wait than threads run, never more than one a run. What holds at every moment (with `pushed_`
+// and `taken_` counted by the walk):
 //   taken_ <= pushed_, published <= taken_ + window: a slot is gathered into only once the run
 //   before in it is taken;
 //   claimed <= published: a thread takes only a published run, in the order of publication;
