@@ -81,8 +81,9 @@ struct alignas(64) ReadAhead::Run {
 
 // Between the walk and the threads. The runs published, the walk's `pushed_`, and those claimed,
 // `claimed`, are counted under `mutex`; a thread sleeps on `work` only when every published run
-// is claimed, and the walk wakes one sleeping thread for a run it publishes only while more runs
-// wait than threads run, never more than one a run. What holds at every moment (with `pushed_`
+// is claimed; a sleeping thread is woken by the walk for a run it publishes only where too few
+// run for the runs waiting (never more than one a run), and by a thread that takes a run while
+// more wait. What holds at every moment (with `pushed_`
 // and `taken_` counted by the walk):
 //   taken_ <= pushed_, published <= taken_ + window: a slot is gathered into only once the run
 //   before in it is taken;
@@ -212,13 +213,15 @@ void ReadAhead::publish() {
   ++pushed_;
   bool wake = false;
   {
-    // A thread is woken only when the runs waiting are more than the running threads take on:
-    // waking one costs the walk more than a run costs a thread, and a running thread takes the
-    // next run as soon as it is done with its own.
+    // The walk wakes a thread only when none runs, or when the runs waiting are more than twice
+    // the running threads: waking one costs the walk more than a run costs a thread, a running
+    // thread takes the next run as soon as it is done with its own, and a thread that takes a
+    // run with more waiting wakes the next itself.
     const std::lock_guard<std::mutex> lock(shared.mutex);
     shared.published = pushed_;
+    const uint64_t waiting = shared.published - shared.claimed;
     wake = shared.sleeping > 0 &&
-           shared.published - shared.claimed > static_cast<uint64_t>(shared.running);
+           (shared.running == 0 || waiting > 2 * static_cast<uint64_t>(shared.running));
   }
   if (wake) shared.work.notify_one();
   // Started once the first run is there: what it is opened beneath exists by then, also in the
@@ -305,7 +308,11 @@ ReadAhead::Run* ReadAhead::Shared::next_run() {
     ++running;
   }
   if (stopping) return nullptr;
-  return &slot(claimed++);
+  Run& run = slot(claimed++);
+  const bool more = claimed < published && sleeping > 0;
+  lock.unlock();
+  if (more) work.notify_one();
+  return &run;
 }
 
 // Nothing here allocates memory: a thread that cannot have any more still reads.
