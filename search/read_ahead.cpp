@@ -49,10 +49,10 @@ int reading_threads() {
   return threads <= 1 ? 0 : threads;
 }
 
-// More threads take more files ahead to keep busy, each costing a few hundred bytes while it
-// waits.
+// More threads take more runs ahead to keep busy, each slot costing a couple of kilobytes. Runs
+// of small folders hold few files: fewer than 64 leave two threads waiting for the walk.
 std::size_t window_for(int threads) {
-  return std::clamp<std::size_t>(static_cast<std::size_t>(threads * threads), 8, 256);
+  return std::clamp<std::size_t>(static_cast<std::size_t>(threads * threads), 64, 256);
 }
 
 // One slot of the window: up to kRunLength files of one directory, their names in one text, and

@@ -25,7 +25,7 @@ namespace pwk {
 // most 64, and no more than the descriptors and memory the process may take leave room for.
 // 1 means none: the walk tests and scans every file itself.
 int reading_threads();
-// The runs read ahead with `threads` threads: 8 with 2 (up to 128 files), 256 with 16.
+// The runs read ahead with `threads` threads: 64 with 2 to 8 (up to 1,024 files), 256 with 16.
 std::size_t window_for(int threads);
 
 class ReadAhead {

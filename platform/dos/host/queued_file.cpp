@@ -18,8 +18,8 @@
 namespace pwk {
 namespace {
 
-// The directory a reading thread opened last: the files of one directory come one after another,
-// and each is then reached by its name alone rather than by its path, which spares the kernel
+// The directory a reading thread opened last: a thread reads runs of files of one directory, and
+// each file is then reached by its name alone rather than by its path, which spares the kernel
 // walking the same folders for every file. It is opened again by its path after kPlaceCheckMs,
 // so that a folder that has moved is left soon. Nothing in it needs a destructor, so that a
 // thread registers none when it starts (which takes memory): the descriptor goes with the
