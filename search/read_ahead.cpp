@@ -96,8 +96,9 @@ struct ReadAhead::Shared {
 
   Run& slot(uint64_t index) { return runs[index % window]; }
   void read_runs(ScanBuffer* buffer);
-  // The next run to read, or none once the search is over; sleeps while there is none.
-  Run* next_run();
+  // The next run to read, or none once the search is over; while there is none, lists
+  // directories ahead of the walk in `buffer` as long as there are any, then sleeps.
+  Run* next_run(ScanBuffer& buffer);
   void read_run(Run& run, ScanBuffer& buffer);
   BlockScan scan(QueuedFile& file, ScanBuffer& buffer);
 
@@ -116,6 +117,7 @@ struct ReadAhead::Shared {
   std::counting_semaphore<kMostThreads> ended{0};    // a thread is gone
   // One for each thread, made before it starts, and held as long as it runs.
   std::vector<std::unique_ptr<ScanBuffer>> buffers;
+  std::shared_ptr<ListingAhead> listing;  // set before the threads start
 };
 
 ReadAhead::ReadAhead(int threads, std::size_t window, const KeywordTables& tables,
@@ -147,6 +149,11 @@ ReadAhead::~ReadAhead() {
       thread.detach();
     }
   }
+}
+
+void ReadAhead::list_ahead_with(std::shared_ptr<ListingAhead> listing) {
+  assert(!started_);
+  shared_->listing = std::move(listing);
 }
 
 std::size_t ReadAhead::open_count() const {
@@ -230,7 +237,10 @@ void ReadAhead::publish() {
 }
 
 void ReadAhead::publish_when_due() {
-  if (gathering_ && steady_ms() - gathering_since_ms_ >= kGatherAtMostMs) publish();
+  // The clock is read at one look in 32: a look costs the walk a few nanoseconds, the clock
+  // more, and the walk looks at every entry.
+  if (!gathering_ || ++looks_ % 32 != 0) return;
+  if (steady_ms() - gathering_since_ms_ >= kGatherAtMostMs) publish();
 }
 
 // What a thread needs is taken here, before it starts; a thread or its memory that cannot be had
@@ -298,8 +308,15 @@ const ReadAhead::TakenRun* ReadAhead::take_oldest(const std::function<bool()>& k
   return &taken_run_;
 }
 
-ReadAhead::Run* ReadAhead::Shared::next_run() {
+ReadAhead::Run* ReadAhead::Shared::next_run(ScanBuffer& buffer) {
   std::unique_lock<std::mutex> lock(mutex);
+  while (listing && !stopping && claimed == published) {
+    lock.unlock();
+    const bool listed =
+        listing->list_next(reinterpret_cast<char*>(buffer.bytes), sizeof buffer.bytes);
+    lock.lock();
+    if (!listed) break;
+  }
   if (!stopping && claimed == published) {
     --running;
     ++sleeping;
@@ -323,7 +340,7 @@ void ReadAhead::Shared::read_runs(ScanBuffer* buffer) {
     ++running;
   }
   started.release();
-  while (Run* run = next_run()) {
+  while (Run* run = next_run(*buffer)) {
     read_run(*run, *buffer);
     run->read.release();
   }

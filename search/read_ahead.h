@@ -56,6 +56,10 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
+  // Has the threads list directories ahead of the walk through `listing` while no run waits;
+  // before the first file is queued.
+  void list_ahead_with(std::shared_ptr<ListingAhead> listing);
+
   bool empty() const { return pushed_ == taken_ && open_count() == 0; }
   // Whether a file of `folder` (null for a file queued on its own) can be queued without taking
   // a run back first: it joins the newest run, or the window has room for another.
@@ -99,6 +103,7 @@ class ReadAhead {
   uint64_t taken_ = 0;
   bool gathering_ = false;
   int64_t gathering_since_ms_ = 0;
+  uint32_t looks_ = 0;  // at the run being gathered, by publish_when_due
   uint32_t files_taken_ = 0;
   bool run_released_ = false;
   TakenRun taken_run_;

@@ -280,6 +280,7 @@ SearchEnd walk_contents(const SearchPlan& plan, SearchSink& sink) {
     ahead.publish_when_due();
     return true;
   };
+  bool listing_asked = false;
   const SearchEnd walked = walk.run(
       kContentsSearch,
       [&](const FoundEntry& entry, std::string_view dir_path) {
@@ -293,6 +294,11 @@ SearchEnd walk_contents(const SearchPlan& plan, SearchSink& sink) {
             if (!take_oldest()) return Verdict::kStopped;
           }
           return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
+        }
+        // Where processors are to spare, the threads list directories ahead of the walk too.
+        if (!listing_asked) {
+          listing_asked = true;
+          if (available_processors() > 4) ahead.list_ahead_with(list_ahead(entry));
         }
         while (!ahead.has_room(folder.get())) {
           if (!take_oldest()) return Verdict::kStopped;

@@ -64,6 +64,9 @@ std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry) {
 std::shared_ptr<const QueuedDirectory> queued_directory(const FoundEntry& entry) {
   return entry.search->queued_directory();
 }
+std::shared_ptr<ListingAhead> list_ahead(const FoundEntry& entry) {
+  return entry.search->list_ahead();
+}
 std::string host_path(const FoundEntry& entry) {
   std::string path;
   entry.search->host_path(path);

@@ -3,6 +3,7 @@
 // implementation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,17 @@ class QueuedDirectory {
   virtual std::string host_path(std::string_view name) const = 0;
 };
 
+// Directories listed ahead of the walk by reading threads, the ones the walk will enter next,
+// depth first: the walk takes such a listing in place of its own only when it is of the
+// directory the walk has open there.
+class ListingAhead {
+ public:
+  virtual ~ListingAhead() = default;
+  // Lists the next directory waiting, in the calling reading thread, reading its entries into
+  // `room` of `size` bytes; false when none waits or no more listings may be held.
+  virtual bool list_next(char* room, std::size_t size) = 0;
+};
+
 // The state of one directory search, owned by its FoundEntry; each implementation has its own.
 // It knows the entry it delivered last, the current entry, and hands it on: its status, the
 // search of it when it is a directory, its opening when it is a file, and its host path.
@@ -119,6 +131,9 @@ class DirectorySearch {
   // go to reading threads by name; null where this search cannot (its files are then queued one
   // by one through queue_for_reading).
   virtual std::shared_ptr<const QueuedDirectory> queued_directory() { return nullptr; }
+  // Has the directories below this search's listed ahead from now on, by reading threads that
+  // call the result; null where this search cannot.
+  virtual std::shared_ptr<ListingAhead> list_ahead() { return nullptr; }
 };
 
 // One entry delivered by find_first or find_next, with the search state the next find_next
@@ -219,6 +234,7 @@ uint16_t find_next(FoundEntry& entry);
 int open_for_reading(const FoundEntry& entry);
 std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry);
 std::shared_ptr<const QueuedDirectory> queued_directory(const FoundEntry& entry);
+std::shared_ptr<ListingAhead> list_ahead(const FoundEntry& entry);
 uint32_t read_block(int handle, uint8_t* destination, uint32_t count);
 void close_file(int handle);
 uint16_t file_status();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <thread>
 
 #include "platform/dos/dos_path.h"
@@ -226,6 +227,44 @@ TEST_P(BeneathTheRoot, AFolderMovedOutOfTheDriveIsLeft) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(contents(in_a), "error 5");
   fs::rename(outside / "A", root / "A");
+}
+
+// A listing made ahead of the walk is taken only for the folder the walk opens at that path:
+// one of a folder still there is taken (a file made since is not in it), one of a folder put
+// aside and replaced by another of the same name, also by a link to a folder outside the drive,
+// is refused, and the walk lists what is there now itself.
+TEST_P(BeneathTheRoot, AListingMadeAheadIsTakenOnlyForTheSameFolder) {
+  write(root / "a.txt", "first");
+  for (const char* folder : {"kept", "linked", "swapped"}) {
+    fs::create_directories(root / folder);
+    write(root / folder / "old.txt", "listed ahead");
+  }
+  FoundEntry top;
+  ASSERT_EQ(dos->find_first("T:\\*.*", 0x32, top), 0);
+  ASSERT_EQ(top.name, "a.txt");
+  const std::shared_ptr<ListingAhead> ahead = list_ahead(top);
+  ASSERT_NE(ahead, nullptr);
+  alignas(8) char room[32768];
+  int listed = 0;
+  while (ahead->list_next(room, sizeof room)) ++listed;
+  EXPECT_EQ(listed, 3);
+  write(root / "kept" / "later.txt", "made since");
+  fs::rename(root / "swapped", outside / "swapped");
+  fs::create_directories(root / "swapped");
+  write(root / "swapped" / "new.txt", "put in its place");
+  fs::rename(root / "linked", outside / "linked");
+  write(outside / "linked" / "outside.txt", "outside the drive");
+  fs::create_directory_symlink(outside / "linked", root / "linked");
+  std::map<std::string, std::vector<std::string>> names;
+  while (find_next(top) == 0) {
+    FoundEntry below;
+    for (uint16_t s = find_first_within(top, 0x32, below); s == 0; s = find_next(below)) {
+      if (below.name != "." && below.name != "..") names[top.name].push_back(below.name);
+    }
+  }
+  const std::map<std::string, std::vector<std::string>> expected = {{"kept", {"old.txt"}},
+                                                                    {"swapped", {"new.txt"}}};
+  EXPECT_EQ(names, expected);
 }
 
 // A directory below the start of the search that gave its descriptor up takes it again only as

@@ -13,6 +13,7 @@
 #include "platform/dos/host/beneath_open.h"
 #include "platform/dos/host/host_errors.h"
 #include "platform/dos/host/host_files.h"
+#include "platform/dos/host/host_listing.h"
 #include "platform/dos/host/host_path.h"
 #include "platform/dos/host/queued_file.h"
 #include "platform/shared/coarse_clock.h"
@@ -40,44 +41,21 @@ class HostSearch : public DirectorySearch {
   uint16_t read(bool with_dots, std::string_view pattern, const ListingCheck& keep_listing) {
     if (with_dots) {
       for (std::string_view dots : {".", ".."}) {
-        if (fits_pattern(dots, pattern)) add(dots, DT_DIR);
+        if (fits_pattern(dots, pattern)) listing_.add(dots, DT_DIR);
       }
     }
-    first_sorted_ = items_.size();
-    char* const buffer = context_->listing_buffer;
-    const bool every_name = pattern == "*.*";
-    for (bool first = true;; first = false) {
-      const ssize_t length = getdents64(dir_->fd, buffer, sizeof context_->listing_buffer);
-      if (length < 0 && errno == EINTR) continue;
-      if (length < 0) return dos_error(errno);
-      if (length == 0) break;
-      // Room at once for what the first read delivers, which is all of most directories: each
-      // record holds its name with a zero byte after it, and takes at least 24 bytes.
-      if (first) {
-        items_.reserve(items_.size() + static_cast<std::size_t>(length) / 24);
-        names_.reserve(names_.size() + static_cast<std::size_t>(length));
-      }
-      for (ssize_t at = 0; at < length;) {
-        const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
-        at += record->d_reclen;
-        // The name's length and whether it holds a backslash, in one pass.
-        const char* const text = record->d_name;
-        std::size_t size = 0;
-        bool backslash = false;
-        for (; text[size] != '\0'; ++size) backslash |= text[size] == '\\';
-        const std::string_view name(text, size);
-        if (backslash || name == "." || name == "..") continue;
-        if (every_name || fits_pattern(name, pattern)) add(name, record->d_type);
-      }
-      if (keep_listing && !keep_listing()) return kErrorNoMoreFiles;
-    }
-    std::sort(items_.begin() + static_cast<std::ptrdiff_t>(first_sorted_), items_.end(),
-              [this](const Item& a, const Item& b) {
-                if (a.order_key != b.order_key) return a.order_key < b.order_key;
-                return name_of(a) < name_of(b);
-              });
+    first_sorted_ = listing_.items.size();
     on_pseudo_file_system_ = !(mask_ & kSystem) && dir_->parent && dir_->parent->drive_root &&
                              dir_->identify() && context_->mounts.is_pseudo_device(dir_->device);
+    std::string relative;
+    HostListingAhead* const ahead = pattern == "*.*" ? placed_ahead(relative) : nullptr;
+    if (ahead && ahead->take(relative, dir_->device, dir_->inode, listing_)) return 0;
+    const uint16_t status =
+        read_listing(dir_->fd, context_->listing_buffer, sizeof context_->listing_buffer, pattern,
+                     listing_, keep_listing);
+    if (status != 0) return status;
+    listing_.sort_from(first_sorted_);
+    if (ahead) ahead->queue_below(relative, listing_, first_sorted_);
     return 0;
   }
 
@@ -86,10 +64,10 @@ class HostSearch : public DirectorySearch {
   uint16_t next(FoundEntry& entry) override {
     if (!finished_ && dir_->fd < 0) context_->open_dirs.fd_of(*dir_);
     if (!finished_ && dir_->in_place(coarse_now_ms())) {
-      while (++index_ < items_.size()) {
+      while (++index_ < listing_.items.size()) {
         current_ = Current{};
         if (mask_delivers(mask_, base_attribute())) {
-          entry.name.assign(name_of(items_[index_]));
+          entry.name.assign(listing_.name_of(listing_.items[index_]));
           return 0;
         }
       }
@@ -100,7 +78,7 @@ class HostSearch : public DirectorySearch {
   }
 
   uint8_t attribute(uint8_t bits) override {
-    Item* item = current();
+    ListedName* item = current();
     if (!item) return 0;
     uint8_t attribute = base_attribute();
     if ((bits & kReadOnly) && item->type == DT_REG && fetch_status() &&
@@ -111,29 +89,30 @@ class HostSearch : public DirectorySearch {
   }
 
   int64_t size() override {
-    Item* item = current();
+    ListedName* item = current();
     return item && item->type == DT_REG && fetch_status() ? current_.size : 0;
   }
 
   uint16_t status_error() override {
-    Item* item = current();
+    ListedName* item = current();
     return item && item->type == DT_REG && !fetch_status() ? current_.status_error : 0;
   }
 
   uint16_t search_within(uint8_t attributes, FoundEntry& into,
                          const ListingCheck& keep_listing) override {
-    Item* item = current();
+    ListedName* item = current();
     if (!item || is_dots() || !(base_attribute() & kDirectory)) {
       return context_->session->fail(kErrorPathNotFound);
     }
-    auto child = std::make_shared<HostDir>(dir_, std::string(name_of(*item)), Links::kRefused, -1);
+    auto child =
+        std::make_shared<HostDir>(dir_, std::string(listing_.name_of(*item)), Links::kRefused, -1);
     const int64_t now = coarse_now_ms();
     if (child->anchored_length != HostDir::kUnanchored) {
       // Opened at its place, it is where the walk found it when its listing is taken.
       child->fd = child->open_anchored(kDirFlags, context_->anchored_path);
     } else if (const int dir_fd = dir_->in_place(now) ? context_->open_dirs.fd_of(*dir_) : -1;
                dir_fd >= 0) {
-      child->fd = open_beneath(dir_fd, c_name(*item), kDirFlags, Links::kRefused);
+      child->fd = open_beneath(dir_fd, listing_.c_name(*item), kDirFlags, Links::kRefused);
     } else {
       return context_->session->fail(lost_folder_error(*dir_));
     }
@@ -146,7 +125,7 @@ class HostSearch : public DirectorySearch {
 
   int open_for_reading() override {
     HostSession& session = *context_->session;
-    Item* item = current();
+    ListedName* item = current();
     if (!item) return session.fail_file(kErrorFileNotFound);
     if (!dir_->in_place(coarse_now_ms())) return session.fail_file(lost_folder_error(*dir_));
     if (!fetch_status()) return session.fail_file(current_.status_error);
@@ -157,7 +136,7 @@ class HostSearch : public DirectorySearch {
     if (dir_fd < 0) return session.fail_file(lost_folder_error(*dir_));
     uint16_t error = 0;
     int64_t size = 0;
-    const int fd = open_regular_file(dir_fd, c_name(*item),
+    const int fd = open_regular_file(dir_fd, listing_.c_name(*item),
                                      may_keep_atime(current_.owner, context_->user), error, size);
     if (fd < 0) return session.fail_file(error);
     return session.add_file(std::make_unique<HostFile>(fd, size));
@@ -185,8 +164,27 @@ class HostSearch : public DirectorySearch {
     return queued_directory_;
   }
 
+  // Listed ahead beneath the same copy of the anchor's descriptor that queued files are read
+  // beneath, made before the reading threads start.
+  std::shared_ptr<ListingAhead> list_ahead() override {
+    if (dir_->anchored_length == HostDir::kUnanchored) return nullptr;
+    std::string relative;
+    HostDir& anchor = dir_->anchor_of(&relative);
+    if (!anchor.reading_copy()) return nullptr;
+    if (!context_->listing_ahead) {
+      context_->listing_ahead =
+          std::make_shared<HostListingAhead>(anchor, anchor.reading_base, context_->mounts);
+    }
+    if (!context_->listing_ahead->starts_at(anchor)) return nullptr;
+    // The directories before the entry at hand are walked already.
+    if (!on_pseudo_file_system_) {
+      context_->listing_ahead->queue_below(relative, listing_, std::max(first_sorted_, index_ + 1));
+    }
+    return context_->listing_ahead;
+  }
+
   void host_path(std::string& path) override {
-    const std::string_view name = current() ? name_of(*current()) : std::string_view();
+    const std::string_view name = current() ? listing_.name_of(*current()) : std::string_view();
     if (dir_path_.empty()) {
       std::string dir_path = host_path_of(*dir_, context_->path_names);
       // The directory's own path is kept while it is short: kept at every depth, the paths would
@@ -203,16 +201,6 @@ class HostSearch : public DirectorySearch {
   }
 
  private:
-  // One name of the listing. A folder of a million files holds a million of these: what only the
-  // entry at hand needs is kept in `current_` instead.
-  struct Item {
-    uint64_t order_key;  // the name's first 8 bytes, big-endian: most names sort by it alone
-    uint32_t offset;
-    uint8_t length;  // the host's names have at most 255 bytes
-    uint8_t type;    // DT_ of the listing, filled from the status when the listing has none
-  };
-  static_assert(sizeof(Item) == 16);
-
   // What is known of the entry at hand.
   struct Current {
     bool has_attribute = false;
@@ -227,25 +215,23 @@ class HostSearch : public DirectorySearch {
   static constexpr std::size_t kKeptPathLength = 1024;
   static constexpr std::size_t kLongestQueuedPath = 3072;
 
-  Item* current() { return index_ < items_.size() ? &items_[index_] : nullptr; }
+  // The listing ahead this directory's listing may be taken from, with the directory's path
+  // below its anchor: where the directory has its place, its identity, and no pseudo file system
+  // under it.
+  HostListingAhead* placed_ahead(std::string& relative) {
+    HostListingAhead* const ahead = context_->listing_ahead.get();
+    if (!ahead || on_pseudo_file_system_ || dir_->anchored_length == HostDir::kUnanchored ||
+        !dir_->identify()) {
+      return nullptr;
+    }
+    return ahead->starts_at(dir_->anchor_of(&relative)) ? ahead : nullptr;
+  }
+
+  ListedName* current() {
+    return index_ < listing_.items.size() ? &listing_.items[index_] : nullptr;
+  }
   // "." and ".." stand before the sorted names.
   bool is_dots() const { return index_ < first_sorted_; }
-
-  void add(std::string_view name, uint8_t type) {
-    uint64_t order_key = 0;
-    for (std::size_t i = 0; i < 8; ++i) {
-      order_key = order_key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0);
-    }
-    items_.push_back(
-        {order_key, static_cast<uint32_t>(names_.size()), static_cast<uint8_t>(name.size()), type});
-    names_.append(name);
-    names_ += '\0';
-  }
-
-  std::string_view name_of(const Item& item) const {
-    return std::string_view(names_).substr(item.offset, item.length);
-  }
-  const char* c_name(const Item& item) const { return names_.c_str() + item.offset; }
 
   // Fetches the status of the entry at hand (links not followed) once; false, with the DOS
   // error in current_.status_error, when it cannot be had. Only the name's status: a file is
@@ -253,10 +239,10 @@ class HostSearch : public DirectorySearch {
   bool fetch_status() {
     if (current_.stated) return true;
     if (current_.status_error != 0) return false;
-    Item& item = items_[index_];
+    ListedName& item = listing_.items[index_];
     const int dir_fd = context_->open_dirs.fd_of(*dir_);
     struct stat status;
-    const int failure = dir_fd < 0 ? 0 : status_at(dir_fd, c_name(item), status);
+    const int failure = dir_fd < 0 ? 0 : status_at(dir_fd, listing_.c_name(item), status);
     if (dir_fd < 0 || failure != 0) {
       current_.status_error = dir_fd < 0 ? lost_folder_error(*dir_) : dos_error(failure);
       return false;
@@ -282,10 +268,10 @@ class HostSearch : public DirectorySearch {
   // The attribute of the entry at hand that the listing gives.
   uint8_t base_attribute() {
     if (current_.has_attribute) return current_.attribute;
-    const Item& item = items_[index_];
+    const ListedName& item = listing_.items[index_];
     const bool dots = is_dots();
     if (item.type == DT_UNKNOWN && !dots) fetch_status();
-    std::string_view name = name_of(item);
+    std::string_view name = listing_.name_of(item);
     uint8_t attribute = 0;
     if (item.type == DT_DIR) {
       attribute = kDirectory;
@@ -306,8 +292,7 @@ class HostSearch : public DirectorySearch {
   void finish() {
     if (finished_) return;
     finished_ = true;
-    std::string().swap(names_);
-    std::vector<Item>().swap(items_);
+    listing_ = Listing{};
     index_ = 0;
     current_ = Current{};
     HostDir* parent = dir_->parent.get();
@@ -321,8 +306,7 @@ class HostSearch : public DirectorySearch {
   std::shared_ptr<FolderContext> context_;
   std::shared_ptr<HostDir> dir_;
   uint8_t mask_;
-  std::string names_;  // every name of the directory, each closed by a zero byte
-  std::vector<Item> items_;
+  Listing listing_;
   std::size_t first_sorted_ = 0;
   bool on_pseudo_file_system_ = false;
   std::string dir_path_;  // the directory's host path, once asked, when it is short

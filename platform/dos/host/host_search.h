@@ -19,6 +19,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/host/host_dir.h"
 #include "platform/dos/host/host_session.h"
+#include "platform/dos/host/listing_ahead.h"
 #include "platform/dos/host/pseudo_mounts.h"
 
 namespace pwk {
@@ -32,8 +33,9 @@ struct FolderContext {
   PseudoMounts mounts;
   uid_t user = 0;            // the effective user
   uint64_t queued_dirs = 0;  // the directories whose files were queued for reading threads
-  std::vector<std::string_view> path_names;  // reused by every host path built
-  std::string anchored_path;                 // reused by every directory opened at its place
+  std::shared_ptr<HostListingAhead> listing_ahead;  // once a walk asks for it
+  std::vector<std::string_view> path_names;         // reused by every host path built
+  std::string anchored_path;                        // reused by every directory opened at its place
   // What one read of a directory's entries delivers.
   alignas(dirent64) char listing_buffer[32768];
 };
