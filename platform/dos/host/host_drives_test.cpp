@@ -114,12 +114,12 @@ TEST(HostDrives, AFaultNamesTheVariableToSetOrTheFolderAndWhy) {
       {{"PWK_DRIVE_Q=" + file},
        'q',
        "The disk image " + file +
-           " that drive Q: stands for cannot be searched: it is 1 bytes long, shorter than a "
+           " that drive Q: stands for cannot be searched: it is 1 byte long, shorter than a "
            "sector."},
       {{"PWK_DRIVE_Q=" + file + "@2"},
        'q',
        "The disk image " + file +
-           "@2 that drive Q: stands for cannot be searched: it is 1 bytes long, shorter than a "
+           "@2 that drive Q: stands for cannot be searched: it is 1 byte long, shorter than a "
            "sector."},
       {{}, ':', "A drive is named by a letter from A to Z."},
       {{}, '@', "A drive is named by a letter from A to Z."},
