@@ -81,10 +81,10 @@ struct alignas(64) ReadAhead::Run {
 
 // Between the walk and the threads. The runs published, the walk's `pushed_`, and those claimed,
 // `claimed`, are counted under `mutex`; a thread sleeps on `work` only when every published run
-// is claimed; a sleeping thread is woken by the walk for a run it publishes only where too few
-// run for the runs waiting (never more than one a run), and by a thread that takes a run while
-// more wait. What holds at every moment (with `pushed_`
-// and `taken_` counted by the walk):
+// is claimed; a sleeping thread is woken by the walk for a run it publishes only where no thread
+// runs (never more than one a run), by a thread that takes a run while more wait, and all of
+// them when the walk has to wait for a run while runs wait that no thread has taken. What holds at
+// every moment (with `pushed_` and `taken_` counted by the walk):
 //   taken_ <= pushed_, published <= taken_ + window: a slot is gathered into only once the run
 //   before in it is taken;
 //   claimed <= published: a thread takes only a published run, in the order of publication;
@@ -100,6 +100,8 @@ struct ReadAhead::Shared {
   // directories ahead of the walk in `buffer` as long as there are any, then sleeps.
   Run* next_run(ScanBuffer& buffer);
   void read_run(Run& run, ScanBuffer& buffer);
+  // Wakes every sleeping thread while runs wait that no thread has taken.
+  void wake_for_waiting_runs();
   BlockScan scan(QueuedFile& file, ScanBuffer& buffer);
 
   const KeywordTables tables;
@@ -220,15 +222,14 @@ void ReadAhead::publish() {
   ++pushed_;
   bool wake = false;
   {
-    // The walk wakes a thread only when none runs, or when the runs waiting are more than twice
-    // the running threads: waking one costs the walk more than a run costs a thread, a running
-    // thread takes the next run as soon as it is done with its own, and a thread that takes a
-    // run with more waiting wakes the next itself.
+    // The walk wakes a thread only when none runs: waking one costs the walk more than a run
+    // costs a thread, a running thread takes the next run as soon as it is done with its own, a
+    // thread that takes a run with more waiting wakes the next itself, and the walk wakes them
+    // all only when it has to wait for a run.
     const std::lock_guard<std::mutex> lock(shared.mutex);
     shared.published = pushed_;
     const uint64_t waiting = shared.published - shared.claimed;
-    wake = shared.sleeping > 0 &&
-           (shared.running == 0 || waiting > 2 * static_cast<uint64_t>(shared.running));
+    wake = shared.sleeping > 0 && shared.running == 0 && waiting > 0;
   }
   if (wake) shared.work.notify_one();
   // Started once the first run is there: what it is opened beneath exists by then, also in the
@@ -277,6 +278,7 @@ const ReadAhead::TakenRun* ReadAhead::take_oldest(const std::function<bool()>& k
   // Woken once the whole run is read; behind a long file, what is read of it is taken as soon as
   // the walk looks again.
   uint32_t read = run.files_read.load(std::memory_order_acquire);
+  if (read == files_taken_ && !threads_.empty()) shared.wake_for_waiting_runs();
   while (read == files_taken_) {
     if (!run_released_ && run.read.try_acquire_for(kLookAgainAfter)) run_released_ = true;
     read = run.files_read.load(std::memory_order_acquire);
@@ -330,6 +332,15 @@ ReadAhead::Run* ReadAhead::Shared::next_run(ScanBuffer& buffer) {
   lock.unlock();
   if (more) work.notify_one();
   return &run;
+}
+
+void ReadAhead::Shared::wake_for_waiting_runs() {
+  bool wake = false;
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    wake = sleeping > 0 && claimed < published;
+  }
+  if (wake) work.notify_all();
 }
 
 // Nothing here allocates memory: a thread that cannot have any more still reads.
