@@ -337,7 +337,7 @@ TEST_F(DiskImageDrive, NamesWalkListsEveryFileAsMdirDoes) {
   // The mask matches the 8.3 names that DOS lists (CASHFL~1.TXT for "CASH FLOW.TXT"), not a
   // key made from the long name (CASHFLOW.TXT).
   struct Case {
-    std::string spec;
+    std::string pattern;
     Lines hits;
   };
   for (const Case& c : {
@@ -349,8 +349,8 @@ TEST_F(DiskImageDrive, NamesWalkListsEveryFileAsMdirDoes) {
            Case{"A:\\HIDDEN~1\\*.*", {"/Hidden dir/inside.txt"}},
            Case{"A:\\NOSUCH\\*.*", {}},
        }) {
-    SCOPED_TRACE(c.spec);
-    outcome = run_pwk({c.spec}, drive_env(image_));
+    SCOPED_TRACE(c.pattern);
+    outcome = run_pwk({c.pattern}, drive_env(image_));
     EXPECT_EQ(lines_of(outcome.out), host_paths(c.hits)) << describe(outcome);
   }
 }
