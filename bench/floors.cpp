@@ -40,6 +40,15 @@ struct Folders {
 };
 Folders* parallel = nullptr;
 
+// The type of a listed entry, asked of the file system where the listing does not say; DT_UNKNOWN
+// when the entry is gone.
+unsigned char entry_type(DIR* dir, const dirent& entry) {
+  if (entry.d_type != DT_UNKNOWN) return entry.d_type;
+  struct stat status;
+  if (fstatat(dirfd(dir), entry.d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) return DT_UNKNOWN;
+  return IFTODT(status.st_mode);
+}
+
 void read_file(int dir_fd, const char* name, unsigned char* buffer = block) {
   struct stat status;
   if (checked && fstatat(dir_fd, name, &status, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) return;
@@ -82,12 +91,8 @@ void read_folders() {
       if (!entry) break;
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      unsigned char type = entry->d_type;
-      if (type == DT_UNKNOWN) {
-        struct stat status;
-        if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        type = IFTODT(status.st_mode);
-      }
+      const unsigned char type = entry_type(dir, *entry);
+      if (type == DT_UNKNOWN) continue;
       if (type == DT_DIR) {
         found.push_back(folder.empty() ? std::string(name) : folder + "/" + std::string(name));
         continue;
@@ -123,12 +128,8 @@ void walk(int dir_fd) {
   while (dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    unsigned char type = entry->d_type;
-    if (type == DT_UNKNOWN) {
-      struct stat status;
-      if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-      type = IFTODT(status.st_mode);
-    }
+    const unsigned char type = entry_type(dir, *entry);
+    if (type == DT_UNKNOWN) continue;
     if (type == DT_DIR) {
       int sub = openat(dirfd(dir), entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (sub >= 0) walk(sub);

@@ -167,12 +167,7 @@ class DiskImageDrive : public ::testing::Test {
       fs::create_directories((host / file.path.substr(1)).parent_path());
       std::ofstream(host / file.path.substr(1), std::ios::binary) << file.contents;
     }
-    std::vector<std::string> copy = {"mcopy", "-s", "-i", image_};
-    for (const fs::directory_entry& item : fs::directory_iterator(host)) {
-      copy.push_back(item.path());
-    }
-    copy.push_back("::/");
-    must_run(copy);
+    copy_into_image(host, image_);
     must_run({"mattrib", "-i", image_, "+h", "::/hidden.txt"});
     must_run({"mattrib", "-i", image_, "+s", "::/system.sys"});
     must_run({"mattrib", "-i", image_, "+r", "::/readonly.txt"});

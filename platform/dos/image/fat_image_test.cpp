@@ -187,10 +187,7 @@ CopiedTree copy_tree(const ScratchFolder& scratch, const std::string& image, uin
     std::ofstream(host / path, std::ios::binary) << bytes;
     tree.files["/" + path] = bytes;
   }
-  std::vector<std::string> copy = {"mcopy", "-s", "-i", image};
-  for (const fs::directory_entry& item : fs::directory_iterator(host)) copy.push_back(item.path());
-  copy.push_back("::/");
-  must_run(copy);
+  copy_into_image(host, image);
   must_run({"mattrib", "-i", image, "+h", "::/hidden.txt"});
   must_run({"mattrib", "-i", image, "+s", "::/system.sys"});
   must_run({"mattrib", "-i", image, "+r", "::/readonly.txt"});

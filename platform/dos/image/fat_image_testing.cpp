@@ -165,6 +165,13 @@ std::string ScratchFolder::file(std::string_view name, std::string_view contents
   return path.string();
 }
 
+void copy_into_image(const fs::path& host, const std::string& image) {
+  std::vector<std::string> copy = {"mcopy", "-s", "-i", image};
+  for (const fs::directory_entry& item : fs::directory_iterator(host)) copy.push_back(item.path());
+  copy.push_back("::/");
+  must_run(copy);
+}
+
 std::string file_bytes(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

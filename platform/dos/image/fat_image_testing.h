@@ -48,6 +48,10 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// Copies everything in the host folder `host` into the root of the image file `image`, with
+// mcopy.
+void copy_into_image(const std::filesystem::path& host, const std::string& image);
+
 // Bytes of a file, and a file's bytes put back.
 std::string file_bytes(const std::string& path);
 void put_bytes(const std::string& path, uint64_t offset, std::string_view bytes);
