@@ -57,8 +57,8 @@ std::size_t window_for(int threads) {
 
 // One slot of the window: up to kRunLength files of one directory, their names in one text, and
 // their outcomes. Who owns it: the walk while it gathers the run; from publication the thread
-// that claims it, but for the outcomes of the files it has counted in `files_read`, which are
-// the walk's to take; once it releases `read`, the walk again, until it takes the last file and
+// that claims it, but for the outcomes of the files it has counted in `files_ready`, which are
+// the walk's to take; once it releases `finished`, the walk again, until it takes the last file and
 // later gathers another run in the slot. On cache lines of its own, as two threads read runs of
 // neighbouring slots at once.
 struct alignas(64) ReadAhead::Run {
@@ -70,25 +70,26 @@ struct alignas(64) ReadAhead::Run {
   std::array<std::string, kRunLength> host_paths;
   std::array<FileOutcome, kRunLength> outcomes;
   std::size_t count = 0;
-  // How many of its files are read, in order: the walk takes those while the thread reads on.
-  std::atomic<uint32_t> files_read = 0;
-  std::binary_semaphore read{0};  // released once every file of the run is read
+  // How many of its files have their outcomes ready, in order: the walk takes those while the
+  // thread reads on.
+  std::atomic<uint32_t> files_ready = 0;
+  std::binary_semaphore finished{0};  // released once every file of the run is read
 
   std::string_view name(std::size_t i) const {
     return std::string_view(names).substr(name_starts[i], name_starts[i + 1] - name_starts[i]);
   }
 };
 
-// Between the walk and the threads. The runs published, the walk's `pushed_`, and those claimed,
+// Between the walk and the threads. The runs published, the walk's `published_`, and those claimed,
 // `claimed`, are counted under `mutex`; a thread sleeps on `work` only when every published run
 // is claimed; a sleeping thread is woken by the walk for a run it publishes only where no thread
 // runs (never more than one a run), by a thread that takes a run while more wait, and all of
 // them when the walk has to wait for a run while runs wait that no thread has taken. What holds at
-// every moment (with `pushed_` and `taken_` counted by the walk):
-//   taken_ <= pushed_, published <= taken_ + window: a slot is gathered into only once the run
+// every moment (with `published_` and `taken_` counted by the walk):
+//   taken_ <= published_, published <= taken_ + window: a slot is gathered into only once the run
 //   before in it is taken;
 //   claimed <= published: a thread takes only a published run, in the order of publication;
-//   a run is finished only after its `read` was released, so taken_ <= claimed while threads
+//   a run is taken whole only after its `finished` was released, so taken_ <= claimed while threads
 //   run.
 struct ReadAhead::Shared {
   Shared(std::size_t window, const KeywordTables& tables)
@@ -136,8 +137,11 @@ ReadAhead::~ReadAhead() {
   }
   shared.work.notify_all();
   // A thread prepares itself through the installed DOS, which may be gone once the search is
-  // over: that is waited for. Then each thread ends at its next block, and one that the host
-  // keeps longer inside a call is left to end by itself.
+  // over: that is waited for, without a bound, since it is bounded by what a thread does before
+  // it releases `started`: it takes a descriptor table of its own, a call that waits for
+  // nothing outside the process, and counts itself under `mutex`, which is only ever held for
+  // counts and never across a call to the host. Then each thread ends at its next block, and
+  // one that the host keeps longer inside a call is left to end by itself.
   for (std::size_t i = 0; i < threads_.size(); ++i) shared.started.acquire();
   const auto deadline = std::chrono::steady_clock::now() + kWaitForReaders;
   bool all_ended = true;
@@ -159,23 +163,23 @@ void ReadAhead::list_ahead_with(std::shared_ptr<ListingAhead> listing) {
 }
 
 std::size_t ReadAhead::open_count() const {
-  return gathering_ ? shared_->slot(pushed_).count : 0;
+  return gathering_ ? shared_->slot(published_).count : 0;
 }
 
 bool ReadAhead::has_room(const QueuedDirectory* folder) const {
   if (gathering_) {
-    const Run& run = shared_->slot(pushed_);
+    const Run& run = shared_->slot(published_);
     if (run.folder.get() == folder && run.count < kRunLength) return true;
   }
-  return pushed_ + (gathering_ ? 1 : 0) - taken_ < shared_->window;
+  return published_ + (gathering_ ? 1 : 0) - taken_ < shared_->window;
 }
 
 ReadAhead::Run& ReadAhead::begin_run(std::string_view directory) {
   publish();
-  assert(pushed_ - taken_ < shared_->window);
-  Run& run = shared_->slot(pushed_);
+  assert(published_ - taken_ < shared_->window);
+  Run& run = shared_->slot(published_);
   run.count = 0;
-  run.files_read.store(0, std::memory_order_relaxed);
+  run.files_ready.store(0, std::memory_order_relaxed);
   run.names.clear();
   run.directory.assign(directory);
   gathering_ = true;
@@ -187,7 +191,7 @@ ReadAhead::Run& ReadAhead::gathering_run(const QueuedDirectory* folder,
                                          std::string_view directory) {
   assert(has_room(folder));
   if (gathering_) {
-    Run& run = shared_->slot(pushed_);
+    Run& run = shared_->slot(published_);
     if (run.folder.get() == folder && run.count < kRunLength) return run;
   }
   return begin_run(directory);
@@ -219,7 +223,7 @@ void ReadAhead::publish() {
   if (!gathering_) return;
   gathering_ = false;
   Shared& shared = *shared_;
-  ++pushed_;
+  ++published_;
   bool wake = false;
   {
     // The walk wakes a thread only when none runs: waking one costs the walk more than a run
@@ -227,7 +231,7 @@ void ReadAhead::publish() {
     // thread that takes a run with more waiting wakes the next itself, and the walk wakes them
     // all only when it has to wait for a run.
     const std::lock_guard<std::mutex> lock(shared.mutex);
-    shared.published = pushed_;
+    shared.published = published_;
     const uint64_t waiting = shared.published - shared.claimed;
     wake = shared.sleeping > 0 && shared.running == 0 && waiting > 0;
   }
@@ -262,30 +266,30 @@ void ReadAhead::start_threads() {
   });
 }
 
-bool ReadAhead::oldest_read() const {
-  if (threads_.empty() || taken_ == pushed_) return false;
-  return shared_->slot(taken_).files_read.load(std::memory_order_acquire) > files_taken_;
+bool ReadAhead::oldest_ready() const {
+  if (threads_.empty() || taken_ == published_) return false;
+  return shared_->slot(taken_).files_ready.load(std::memory_order_acquire) > files_taken_;
 }
 
 const ReadAhead::TakenRun* ReadAhead::take_oldest(const std::function<bool()>& keep_waiting) {
-  if (taken_ == pushed_) publish();
+  if (taken_ == published_) publish();
   Shared& shared = *shared_;
   Run& run = shared.slot(taken_);
   if (threads_.empty()) {
     shared.read_run(run, walk_buffer_);
-    run_released_ = true;
+    finished_taken_ = true;
   }
   // Woken once the whole run is read; behind a long file, what is read of it is taken as soon as
   // the walk looks again.
-  uint32_t read = run.files_read.load(std::memory_order_acquire);
-  if (read == files_taken_ && !threads_.empty()) shared.wake_for_waiting_runs();
-  while (read == files_taken_) {
-    if (!run_released_ && run.read.try_acquire_for(kLookAgainAfter)) run_released_ = true;
-    read = run.files_read.load(std::memory_order_acquire);
-    if (read == files_taken_ && !keep_waiting()) return nullptr;
+  uint32_t ready = run.files_ready.load(std::memory_order_acquire);
+  if (ready == files_taken_ && !threads_.empty()) shared.wake_for_waiting_runs();
+  while (ready == files_taken_) {
+    if (!finished_taken_ && run.finished.try_acquire_for(kLookAgainAfter)) finished_taken_ = true;
+    ready = run.files_ready.load(std::memory_order_acquire);
+    if (ready == files_taken_ && !keep_waiting()) return nullptr;
   }
   // The host path is built only for a file the sink will be told of.
-  for (std::size_t i = files_taken_; i < read; ++i) {
+  for (std::size_t i = files_taken_; i < ready; ++i) {
     FileOutcome& outcome = run.outcomes[i];
     outcome.name = run.name(i);
     outcome.host_path = {};
@@ -297,12 +301,12 @@ const ReadAhead::TakenRun* ReadAhead::take_oldest(const std::function<bool()>& k
     run.files[i].reset();
   }
   taken_run_ = {run.directory, std::span<const FileOutcome>(run.outcomes.data() + files_taken_,
-                                                            read - files_taken_)};
-  files_taken_ = read;
+                                                            ready - files_taken_)};
+  files_taken_ = ready;
   if (files_taken_ == run.count) {
     // The thread releases the run right after it counts its last file.
-    if (!run_released_) run.read.acquire();
-    run_released_ = false;
+    if (!finished_taken_) run.finished.acquire();
+    finished_taken_ = false;
     run.folder.reset();
     files_taken_ = 0;
     ++taken_;
@@ -353,7 +357,7 @@ void ReadAhead::Shared::read_runs(ScanBuffer* buffer) {
   started.release();
   while (Run* run = next_run(*buffer)) {
     read_run(*run, *buffer);
-    run->read.release();
+    run->finished.release();
   }
   ended.release();
 }
@@ -382,7 +386,7 @@ void ReadAhead::Shared::read_run(Run& run, ScanBuffer& buffer) {
       file_scan.outcome.error = kErrorInsufficientMemory;
     }
     run.outcomes[i].scan = file_scan.outcome;
-    run.files_read.store(static_cast<uint32_t>(i + 1), std::memory_order_release);
+    run.files_ready.store(static_cast<uint32_t>(i + 1), std::memory_order_release);
   }
 }
 

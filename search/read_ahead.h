@@ -60,7 +60,7 @@ class ReadAhead {
   // before the first file is queued.
   void list_ahead_with(std::shared_ptr<ListingAhead> listing);
 
-  bool empty() const { return pushed_ == taken_ && open_count() == 0; }
+  bool empty() const { return published_ == taken_ && open_count() == 0; }
   // Whether a file of `folder` (null for a file queued on its own) can be queued without taking
   // a run back first: it joins the newest run, or the window has room for another.
   bool has_room(const QueuedDirectory* folder) const;
@@ -74,9 +74,9 @@ class ReadAhead {
   // or has gathered it for longer than a moment.
   void publish();
   void publish_when_due();
-  // Whether files of the oldest run not taken yet have been read, so that taking them does not
-  // wait.
-  bool oldest_read() const;
+  // Whether files of the oldest run not taken yet have their outcomes ready, so that taking them
+  // does not wait.
+  bool oldest_ready() const;
   // The outcomes of the oldest run's files read and not taken yet, once there is one; they stay
   // valid until the next push or take. The run is let go with its last file. While the walk
   // waits, `keep_waiting` is asked every few milliseconds; once it answers false, nothing is
@@ -98,14 +98,14 @@ class ReadAhead {
   std::shared_ptr<Shared> shared_;
   // The walk's own counts of runs: published ones, taken ones; whether a run is being gathered
   // in the slot after the last published; of the oldest run, the files taken and whether its
-  // thread's release of it was taken.
-  uint64_t pushed_ = 0;
+  // `finished` was taken.
+  uint64_t published_ = 0;
   uint64_t taken_ = 0;
   bool gathering_ = false;
   int64_t gathering_since_ms_ = 0;
   uint32_t looks_ = 0;  // at the run being gathered, by publish_when_due
   uint32_t files_taken_ = 0;
-  bool run_released_ = false;
+  bool finished_taken_ = false;
   TakenRun taken_run_;
   bool started_ = false;
   std::vector<std::thread> threads_;

@@ -1,10 +1,7 @@
 // The search: set-up, the directory walks with their file tests, and the hits sent to the sink.
 #include "search/walk.h"
 
-#include <functional>
 #include <memory>
-#include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +9,9 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_path.h"
 #include "search/exclusions.h"
+#include "search/hand_off.h"
 #include "search/keyword_scan.h"
 #include "search/mask.h"
-#include "search/read_ahead.h"
 
 namespace pwk {
 namespace {
@@ -37,24 +34,6 @@ bool is_dot_entry(std::string_view name) {
   return name == "." || name == "..";
 }
 
-// The outcome of a file read ahead, taken in its place in the walk: the sink is asked whether
-// to go on as often as the scan in the main flow would have asked it, a failure worth it is
-// reported, a hit listed. False when the search is to stop there.
-bool take_outcome(const ReadAhead::FileOutcome& outcome, std::string_view directory,
-                  const SearchPlan& plan, SearchSink& sink) {
-  for (uint32_t i = 0; i < outcome.scan.checks; ++i) {
-    sink.flush_when_due();
-    if (sink.stop_requested_between_blocks()) return false;
-  }
-  const bool unreadable = outcome.scan.error != 0 && is_critical(outcome.scan.error);
-  if (!unreadable && !outcome.scan.holds) return true;
-  std::string line;
-  assign_result_line(line, plan.drive_spec, directory, outcome.name);
-  const ReportedFile file{line, outcome.name, outcome.host_path};
-  if (unreadable) sink.file_unreadable(file, outcome.scan.error);
-  return !outcome.scan.holds || sink.file_found(file);
-}
-
 // One walk from a start directory down, depth first in directory order: a subdirectory is
 // walked at once, to its end, where its entry stands among its parent's. The directories being
 // listed are a stack of their search records, from the start directory to the deepest; a level
@@ -69,15 +48,15 @@ class Walk {
   }
 
   // At every entry, and between two reads of a directory's entries, the sink may stop the walk
-  // (CTRL-C typed during it; other keys wait for the next pause); else `take_read` takes back
+  // (CTRL-C typed during it; other keys wait for the next pause); else `take_ready` takes back
   // what has been read ahead already, and what waits to be shown goes out when it is due.
-  // False from `take_read` ends the walk too: the search was stopped there. `leave` is told
+  // False from `take_ready` ends the walk too: the search was stopped there. `leave` is told
   // whenever the walk leaves the directory it was in, for one below or the one above.
-  template <typename FileTest, typename TakeRead, typename Leave>
-  SearchEnd run(uint8_t attributes, FileTest test, TakeRead take_read, Leave leave) {
+  template <typename FileTest, typename TakeReady, typename Leave>
+  SearchEnd run(uint8_t attributes, FileTest test, TakeReady take_ready, Leave leave) {
     bool ended = false;
     auto goes_on = [&] {
-      ended = sink_.stop_requested() || !take_read();
+      ended = sink_.stop_requested() || !take_ready();
       if (!ended) sink_.flush_when_due();
       return !ended;
     };
@@ -165,6 +144,47 @@ class Walk {
   std::string host_path_;  // of every hit, as its line is
 };
 
+// The file tests of the keyword walk, each dropping the files that fail it, in the design's
+// order: the read-only bit, the size, the extension, the name; the scan of the contents comes
+// last.
+bool read_only_bit_clear(const FoundEntry& entry) {
+  return !entry.attribute(kReadOnly);
+}
+bool at_least_keyword_long(const SearchPlan& plan, const FoundEntry& entry) {
+  return entry.size() >= plan.keyword_tables.key_len;
+}
+bool extension_passes(const SearchPlan& plan, const FoundEntry& entry) {
+  return plan.exclusions.excluded_count == 0 ||
+         extension_allowed(plan.exclusions, name_extension(entry.name));
+}
+bool mask_passes(const SearchPlan& plan, const FoundEntry& entry) {
+  return plan.mask.match_all || name_matches(plan.mask, entry.name);
+}
+Verdict scan_verdict(ScanResult result) {
+  switch (result) {
+    case ScanResult::kHolds:
+      return Verdict::kListed;
+    case ScanResult::kLacks:
+      return Verdict::kDropped;
+    case ScanResult::kStopped:
+      return Verdict::kStopped;
+  }
+  return Verdict::kDropped;
+}
+
+// No test has an effect but to drop the file, so the two tests of the name are made before the
+// two of the status: the answer is the same, and a file whose name fails is never asked its
+// status.
+bool name_passes(const SearchPlan& plan, const FoundEntry& entry) {
+  return extension_passes(plan, entry) && mask_passes(plan, entry);
+}
+// A file whose status cannot be had any more (gone since its folder was listed) goes on to its
+// open, which tells why it cannot be read, as on DOS, where the listing holds the status.
+bool status_passes(const SearchPlan& plan, const FoundEntry& entry) {
+  if (entry.status_error() != 0) return true;
+  return read_only_bit_clear(entry) && at_least_keyword_long(plan, entry);
+}
+
 }  // namespace
 
 SearchEnd run_search(const SearchRequest& request, SearchSink& sink) {
@@ -192,137 +212,52 @@ SearchEnd run_search(const SearchRequest& request, SearchSink& sink) {
 // place than the one found.
 SearchEnd walk_names(const SearchPlan& plan, SearchSink& sink) {
   auto name_test = [&plan](const FoundEntry& entry, std::string_view) {
-    return plan.mask.match_all || name_matches(plan.mask, entry.name) ? Verdict::kListed
-                                                                      : Verdict::kDropped;
+    return mask_passes(plan, entry) ? Verdict::kListed : Verdict::kDropped;
   };
   return Walk(plan, sink).run(kNamesSearch, name_test, nothing_read_ahead, nothing_gathered);
 }
 
-// The file tests of the keyword walk; the first that fails drops the file. Each test only drops
-// files and none has an effect, so the two tests of the name come before the two that need the
-// file's status: the answer is the same, and a file whose name fails is never asked its status.
-// With one thread the walk makes every test itself; with reading threads a file whose name
-// passes is queued, the threads make the tests of its status and the scan, and its outcome is
-// taken in its place: as soon as the walk looks again once it is read (at the next entry, or
-// between two reads of a listing), or when the walk must wait for it.
+// The keyword walk. With one thread it makes every file test itself; with reading threads a
+// file whose name passes is handed off, the threads make the tests of its status and the scan,
+// and its outcome is taken in its place: as soon as the walk looks again once it is read (at
+// the next entry, or between two reads of a listing), or when the walk must wait for it.
 SearchEnd walk_contents(const SearchPlan& plan, SearchSink& sink) {
-  auto name_passes = [&plan](const FoundEntry& entry) {
-    if (plan.exclusions.excluded_count != 0 &&
-        !extension_allowed(plan.exclusions, name_extension(entry.name))) {
-      return false;
-    }
-    return plan.mask.match_all || name_matches(plan.mask, entry.name);
-  };
-  // A file whose status cannot be had any more (gone since its folder was listed) goes on to its
-  // open, which tells why it cannot be read, as on DOS, where the listing holds the status.
-  auto passes_before_the_scan = [&](const FoundEntry& entry) {
-    if (!name_passes(entry)) return false;
-    if (entry.status_error() != 0) return true;
-    return !entry.attribute(kReadOnly) && entry.size() >= plan.keyword_tables.key_len;
-  };
   // The main flow's own buffer, for the files it scans itself.
   const std::unique_ptr<ScanBuffer> buffer = std::make_unique_for_overwrite<ScanBuffer>();
-  auto scan_here = [&](const FoundEntry& entry, std::string_view dir_path) {
-    switch (file_contains_keyword(plan, entry, dir_path, *buffer, sink)) {
-      case ScanResult::kHolds:
-        return Verdict::kListed;
-      case ScanResult::kLacks:
-        return Verdict::kDropped;
-      case ScanResult::kStopped:
-        return Verdict::kStopped;
-    }
-    return Verdict::kDropped;
+  auto tests_after_the_name = [&](const FoundEntry& entry, std::string_view directory) {
+    if (!status_passes(plan, entry)) return Verdict::kDropped;
+    return scan_verdict(file_contains_keyword(plan, entry, directory, *buffer, sink));
   };
-  // The walk is made before the threads and so outlives them: what the threads were given of
-  // its directories is let go last by the main flow, once the threads are gone, or by a thread
-  // left behind inside a read, which holds it until it ends. Without room for the files read
-  // ahead, the walk reads every file itself.
+  // The walk is made before the hand-off and so outlives its threads: what the threads were
+  // given of its directories is let go last by the main flow, once the threads are gone, or by
+  // a thread left behind inside a read, which holds it until it ends.
   Walk walk(plan, sink);
-  const int threads = reading_threads();
-  std::unique_ptr<ReadAhead> read_ahead;
-  try {
-    if (threads > 0) {
-      read_ahead =
-          std::make_unique<ReadAhead>(threads, window_for(threads), plan.keyword_tables, *buffer);
-    }
-  } catch (const std::bad_alloc&) {
+  const std::unique_ptr<HandOff> hand_off = HandOff::start(plan, sink, *buffer);
+  if (!hand_off) {
+    auto file_tests = [&](const FoundEntry& entry, std::string_view directory) {
+      return name_passes(plan, entry) ? tests_after_the_name(entry, directory) : Verdict::kDropped;
+    };
+    return walk.run(kContentsSearch, file_tests, nothing_read_ahead, nothing_gathered);
   }
-  if (!read_ahead) {
-    return walk.run(
-        kContentsSearch,
-        [&](const FoundEntry& entry, std::string_view dir_path) {
-          return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
-        },
-        nothing_read_ahead, nothing_gathered);
-  }
-  ReadAhead& ahead = *read_ahead;
-  // While a reading thread still reads the file whose outcome is next, what waits to be shown
-  // goes out, and the sink may stop the search there, as it could have during that file's scan.
-  const std::function<bool()> keep_waiting = [&sink] {
-    sink.flush_when_due();
-    return !sink.stop_requested();
-  };
-  bool stopped = false;
-  auto take_oldest = [&] {
-    const ReadAhead::TakenRun* run = ahead.take_oldest(keep_waiting);
-    stopped = !run;
-    for (std::size_t i = 0; !stopped && i < run->files.size(); ++i) {
-      stopped = !take_outcome(run->files[i], run->directory, plan, sink);
-    }
-    return !stopped;
-  };
-  // Every run that is read already, in order; the first still being read is left, and one
-  // gathered for longer than a moment is handed on.
-  auto take_read = [&] {
-    while (!ahead.empty() && ahead.oldest_read()) {
-      if (!take_oldest()) return false;
-    }
-    ahead.publish_when_due();
-    return true;
-  };
-  bool listing_asked = false;
-  const SearchEnd walked = walk.run(
-      kContentsSearch,
-      [&](const FoundEntry& entry, std::string_view dir_path) {
-        if (!name_passes(entry)) return Verdict::kDropped;
-        // A folder whose files threads read by name, or else the file queued on its own.
-        std::shared_ptr<const QueuedDirectory> folder = queued_directory(entry);
-        std::unique_ptr<QueuedFile> file = folder ? nullptr : queue_for_reading(entry);
-        if (!folder && !file) {
-          // Tested and scanned here, in its place: after every file queued before it.
-          while (!ahead.empty()) {
-            if (!take_oldest()) return Verdict::kStopped;
-          }
-          return passes_before_the_scan(entry) ? scan_here(entry, dir_path) : Verdict::kDropped;
-        }
-        // Where processors are to spare, the threads list directories ahead of the walk too.
-        if (!listing_asked) {
-          listing_asked = true;
-          if (available_processors() > 4) ahead.list_ahead_with(list_ahead(entry));
-        }
-        while (!ahead.has_room(folder.get())) {
-          if (!take_oldest()) return Verdict::kStopped;
-        }
-        if (folder) {
-          ahead.push(folder, dir_path, entry.name);
-        } else {
-          ahead.push(std::move(file), dir_path, entry.name);
-        }
+  // A file that cannot be handed off is tested and scanned here, in its place: after every file
+  // queued before it.
+  auto hand_on = [&](const FoundEntry& entry, std::string_view directory) {
+    if (!name_passes(plan, entry)) return Verdict::kDropped;
+    switch (hand_off->queue(entry, directory)) {
+      case HandOff::Queued::kYes:
         return Verdict::kQueued;
-      },
-      take_read, [&] { ahead.publish(); });
-  if (stopped) return SearchEnd::kStopped;
-  if (walked == SearchEnd::kStopped) {
-    // Stopped at an entry or in a listing: the files queued before it that are read already are
-    // taken, in order; the search ends at the first still being read, as if its scan had been
-    // stopped there.
-    take_read();
-    return walked;
-  }
-  while (!ahead.empty()) {
-    if (!take_oldest()) return SearchEnd::kStopped;
-  }
-  return walked;
+      case HandOff::Queued::kStopped:
+        return Verdict::kStopped;
+      case HandOff::Queued::kNo:
+        break;
+    }
+    return hand_off->take_all() ? tests_after_the_name(entry, directory) : Verdict::kStopped;
+  };
+  const SearchEnd walked = walk.run(
+      kContentsSearch, hand_on, [&] { return hand_off->take_ready(); },
+      [&] { hand_off->leave_directory(); });
+  return hand_off->finish(walked == SearchEnd::kCompleted) ? SearchEnd::kCompleted
+                                                            : SearchEnd::kStopped;
 }
 
 }  // namespace pwk
