@@ -1,8 +1,8 @@
 // Fuzzing the disk image reader: each input is an image, opened and walked whole, every file
 // read to its end, as a drive over it would. However damaged the image, the walk ends, no file
 // gives more than its size or less without an error, no directory more entries than it can
-// hold, every shown name is UTF-8 without a control character, and the free bytes are no more
-// than the disk's.
+// hold, every shown name is UTF-8 without a control character (C0, DEL or C1), and the free
+// bytes are no more than the disk's.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -35,6 +35,8 @@ bool is_clean_utf8(std::string_view text) {
                        : (byte >> 3) == 30 ? 4
                                            : 0;
     if (length == 0 || i + length > text.size() || byte < 0x20 || byte == 0x7F) return false;
+    // U+0080 to U+009F, the C1 controls.
+    if (byte == 0xC2 && static_cast<uint8_t>(text[i + 1]) < 0xA0) return false;
     for (int k = 1; k < length; ++k) {
       if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
     }

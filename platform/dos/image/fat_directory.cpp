@@ -41,7 +41,7 @@ void append_utf8(std::string& text, char32_t c) {
 
 // The long name of `count` UTF-16 units, up to the first 0000h (or FFFFh, the padding behind
 // it), in UTF-8; a lone surrogate becomes U+FFFD. Empty when it holds a character that no
-// name may hold, or is "." or "..".
+// name may hold (a C0 or C1 control, DEL, "/" or "\\"), or is "." or "..".
 std::string utf8_of_units(const uint16_t* units, int count) {
   std::string text;
   for (int i = 0; i < count && units[i] != 0x0000 && units[i] != 0xFFFF; ++i) {
@@ -52,16 +52,16 @@ std::string utf8_of_units(const uint16_t* units, int count) {
     } else if (c >= 0xD800 && c < 0xE000) {
       c = 0xFFFD;
     }
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') return "";
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == '/' || c == '\\') return "";
     append_utf8(text, c);
   }
   if (text == "." || text == "..") return "";
   return text;
 }
 
-// Part of an 8.3 name without its trailing blanks.
+// Part of an 8.3 name without its padding: the blanks and NULs that trail it.
 std::string trimmed(const uint8_t* bytes, std::size_t count) {
-  while (count > 0 && bytes[count - 1] == ' ') --count;
+  while (count > 0 && (bytes[count - 1] == ' ' || bytes[count - 1] == '\0')) --count;
   return std::string(reinterpret_cast<const char*>(bytes), count);
 }
 

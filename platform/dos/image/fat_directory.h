@@ -11,8 +11,8 @@
 namespace pwk {
 
 struct FatEntry {
-  // The 8.3 name as DOS lists it: code page 437 bytes, trailing blanks dropped, a dot only
-  // before an extension ("." and ".." as they are).
+  // The 8.3 name as DOS lists it: code page 437 bytes, the blanks and NULs that pad the name
+  // and the extension dropped, a dot only before an extension ("." and ".." as they are).
   std::string name;
   // The name in UTF-8 as VFAT shows it: the long name when the entries ahead of this one hold
   // a whole one for it (its checksum matching), or else the 8.3 name, in lower case where the

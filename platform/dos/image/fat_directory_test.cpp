@@ -116,6 +116,15 @@ TEST(DirectoryDecoder, LongNameTakenOnlyWhenWholeAndMatching) {
        "LETTER~1.DOC"},
       {"an escape", with_entry(long_name_parts(u"\x1B[2J.doc", kShort), short_entry(kShort)),
        "LETTER~1.DOC"},
+      {"a delete", with_entry(long_name_parts(u"a\x7F.doc", kShort), short_entry(kShort)),
+       "LETTER~1.DOC"},
+      {"a C1 control that terminals take as CSI",
+       with_entry(long_name_parts(u"\x9B" u"2J.doc", kShort), short_entry(kShort)), "LETTER~1.DOC"},
+      {"a C1 control, the first",
+       with_entry(long_name_parts(u"a\x80.doc", kShort), short_entry(kShort)), "LETTER~1.DOC"},
+      {"the first character past the C1 controls",
+       with_entry(long_name_parts(u"a\xA0.doc", kShort), short_entry(kShort)),
+       "a\xC2\xA0.doc"},
       {"a dot-dot", with_entry(long_name_parts(u"..", kShort), short_entry(kShort)),
        "LETTER~1.DOC"},
       {"before a volume label",
@@ -128,6 +137,22 @@ TEST(DirectoryDecoder, LongNameTakenOnlyWhenWholeAndMatching) {
     EXPECT_EQ(entries[0].name, "LETTER~1.DOC");
     EXPECT_EQ(entries[0].long_name, c.long_name);
   }
+}
+
+// A long name is gathered anew for each entry: an entry whose own long name lacks parts gets
+// none of the whole one before it, though its last part carries its own checksum.
+TEST(DirectoryDecoder, NoPartsOfAnEarlierLongName) {
+  const std::string other = "REPORT~1TXT";
+  std::vector<Bytes> entries = with_entry(long_name_parts(u"Letter to the bank.doc", kShort),
+                                          short_entry(kShort));
+  const std::vector<Bytes> report = long_name_parts(u"Report for the board.txt", other);
+  ASSERT_EQ(report.size(), 2u);
+  entries.push_back(report.front());  // its last part only, numbered 2
+  entries.push_back(short_entry(other));
+  const std::vector<FatEntry> decoded = decode(joined(entries));
+  ASSERT_EQ(decoded.size(), 2u);
+  EXPECT_EQ(decoded[0].long_name, "Letter to the bank.doc");
+  EXPECT_EQ(decoded[1].long_name, "REPORT~1.TXT");
 }
 
 // The parts of a long name may lie in the cluster before its entry's.
@@ -174,6 +199,29 @@ TEST(DirectoryDecoder, FirstByteRulesAndCaseBits) {
       {"..", ".."},
   };
   EXPECT_EQ(names, expected);
+}
+
+// Blanks and NULs that trail the name or the extension are padding (some tools write NULs
+// there); elsewhere they are the name's own.
+TEST(DirectoryDecoder, BlanksAndNulsPadTheNameAndTheExtension) {
+  struct Case {
+    std::string stored;  // the 11 bytes
+    std::string name;
+  };
+  const Case cases[] = {
+      {std::string("NAME     \0\0", 11), "NAME"},
+      {std::string("NAME\0\0\0\0\0\0\0", 11), "NAME"},
+      {std::string("NAME\0\0\0\0T\0\0", 11), "NAME.T"},
+      {std::string("NAME    T \0", 11), "NAME.T"},
+      {std::string("A B     T X", 11), "A B.T X"},
+      {std::string("A\0B     TXT", 11), std::string("A\0B.TXT", 7)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<FatEntry> entries = decode(short_entry(c.stored));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, c.name);
+  }
 }
 
 // The high word of the first cluster counts on FAT32 only; elsewhere it may hold other things.
