@@ -2,8 +2,6 @@
 // entry as DOS delivers them, its files read in the main flow and queued for reading threads.
 #include "platform/dos/host/disk_image_volume.h"
 
-#include <sys/stat.h>
-
 #include <optional>
 #include <vector>
 
@@ -13,11 +11,6 @@
 
 namespace pwk {
 namespace {
-
-bool is_regular_file(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
 
 // An 8.3 name with a separator in it, or none at all, cannot be written in a DOS path (nor in
 // the host's name of the file), and is left out as the host search leaves out such names.
@@ -204,17 +197,6 @@ uint16_t ImageSearch::search_within(uint8_t attributes, FoundEntry& into,
 
 }  // namespace
 
-std::string image_file_of_mapping(const std::string& mapping) {
-  if (is_regular_file(mapping)) return mapping;
-  const std::size_t at = mapping.rfind('@');
-  if (at == std::string::npos || at + 1 == mapping.size() ||
-      mapping.find_first_not_of("0123456789", at + 1) != std::string::npos) {
-    return "";
-  }
-  std::string file = mapping.substr(0, at);
-  return is_regular_file(file) ? file : "";
-}
-
 DiskImageVolume::DiskImageVolume(std::string mapping, std::shared_ptr<HostSession> session)
     : mapping_(std::move(mapping)), session_(std::move(session)) {}
 
@@ -224,7 +206,7 @@ const std::shared_ptr<const FatImage>& DiskImageVolume::image() {
     std::unique_ptr<FatImage> image = open_fat_image(mapping_, reason_);
     if (image) {
       // mtools reaches a partition by its first byte.
-      host_root_ = image_file_of_mapping(mapping_);
+      host_root_ = image_mapping(mapping_).file;
       if (image->partition() != 0) host_root_ += "@@" + std::to_string(image->volume_start());
       host_root_ += "::";
       image_ = std::move(image);

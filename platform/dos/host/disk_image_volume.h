@@ -13,10 +13,6 @@
 
 namespace pwk {
 
-// The image file that the drive mapping `mapping` names: the mapping itself when it is a
-// regular file, or else the mapping without its "@N" when that is one; empty when neither is.
-std::string image_file_of_mapping(const std::string& mapping);
-
 class DiskImageVolume : public Volume {
  public:
   // The image of the mapping `mapping` ("FILE" or "FILE@N", absolute), its files opened under

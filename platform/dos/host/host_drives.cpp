@@ -56,15 +56,19 @@ void HostDrives::load(char** envp, std::string_view cwd) {
     if (letter < 'A' || letter > 'Z' || text[kDriveVariable.size() + 1] != '=') continue;
     std::string_view dir = text.substr(kDriveVariable.size() + 2);
     roots_[letter - 'A'] = dir.empty() ? std::string() : normal_absolute(dir, cwd);
+    slash_after_[letter - 'A'] = dir.size() > 1 && dir.back() == '/';
     named_[letter - 'A'] = true;
     any_named_ = true;
   }
   if (!any_named_) roots_[2] = "/";
-  // A regular file, or one with "@N" behind it, is a disk image; anything else a folder.
+  // A regular file, or one with "@" and a partition number behind it, is a disk image; anything
+  // else a folder. Written with a "/" after it, an image's path names a folder, which it is not.
   for (int drive = 0; drive < 26; ++drive) {
     if (roots_[drive].empty()) continue;
-    if (image_file_of_mapping(roots_[drive]).empty()) {
+    if (image_mapping(roots_[drive]).file.empty()) {
       volumes_[drive] = std::make_unique<FolderVolume>(roots_[drive], folders_);
+    } else if (slash_after_[drive]) {
+      volumes_[drive] = std::make_unique<FolderVolume>(roots_[drive] + "/", folders_);
     } else {
       volumes_[drive] = std::make_unique<DiskImageVolume>(roots_[drive], folders_->session);
     }

@@ -20,8 +20,8 @@ class HostDrives {
   explicit HostDrives(std::shared_ptr<FolderContext> folders) : folders_(std::move(folders)) {}
 
   // Maps the letters from the PWK_DRIVE_<letter> variables of `envp` (C: to "/" when there
-  // are none; a regular file, or one with "@N" after its name, is a disk image; a variable set but
-  // empty maps its letter to nothing) and picks the start drive and directory from `cwd`, the
+  // are none; a regular file, or one with "@N" after its name, is a disk image, but not when a
+  // "/" follows it; a variable set but empty maps its letter to nothing) and picks the start drive and directory from `cwd`, the
   // host's working directory. Variables that begin with PWK_DRIVE_ but name no letter A to Z are
   // ignored, and kept in `ignored`.
   void load(char** envp, std::string_view cwd);
@@ -48,7 +48,8 @@ class HostDrives {
   std::shared_ptr<FolderContext> folders_;
   std::array<std::string, 26> roots_;
   std::array<std::unique_ptr<Volume>, 26> volumes_;
-  std::array<bool, 26> named_{};  // its variable is set, maybe empty
+  std::array<bool, 26> named_{};        // its variable is set, maybe empty
+  std::array<bool, 26> slash_after_{};  // its value ends in "/"
   bool any_named_ = false;
   std::array<DirNames, 26> current_dirs_;
   int current_drive_ = 2;

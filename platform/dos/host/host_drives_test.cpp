@@ -89,6 +89,7 @@ TEST(HostDrives, AFaultNamesTheVariableToSetOrTheFolderAndWhy) {
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string folder = pattern, file = folder + "/file";
   std::ofstream(file) << "x";
+  std::filesystem::create_directory(file + "@@");
   struct Case {
     std::vector<std::string> env;
     char letter;
@@ -121,6 +122,51 @@ TEST(HostDrives, AFaultNamesTheVariableToSetOrTheFolderAndWhy) {
        "The disk image " + file +
            "@2 that drive Q: stands for cannot be searched: it is 1 byte long, shorter than a "
            "sector."},
+      // One reading of the text after the "@", which says what is wrong with it.
+      {{"PWK_DRIVE_Q=" + file + "@02"},
+       'q',
+       "The disk image " + file +
+           "@02 that drive Q: stands for cannot be searched: it is 1 byte long, shorter than a "
+           "sector."},
+      {{"PWK_DRIVE_Q=" + file + "@"},
+       'q',
+       "The disk image " + file +
+           "@ that drive Q: stands for cannot be searched: no partition number follows its "
+           "\"@\"."},
+      {{"PWK_DRIVE_Q=" + file + "@-1"},
+       'q',
+       "The disk image " + file +
+           "@-1 that drive Q: stands for cannot be searched: \"-1\" after its \"@\" is not a "
+           "partition number."},
+      {{"PWK_DRIVE_Q=" + file + "@abc"},
+       'q',
+       "The disk image " + file +
+           "@abc that drive Q: stands for cannot be searched: \"abc\" after its \"@\" is not a "
+           "partition number."},
+      {{"PWK_DRIVE_Q=" + file + "@0"},
+       'q',
+       "The disk image " + file +
+           "@0 that drive Q: stands for cannot be searched: it has no partition 0: partitions are "
+           "numbered from 1."},
+      {{"PWK_DRIVE_Q=" + file + "@133"},
+       'q',
+       "The disk image " + file +
+           "@133 that drive Q: stands for cannot be searched: it has no partition 133: "
+           "partitions are numbered up to 132."},
+      {{"PWK_DRIVE_Q=" + file + "@99999999999"},
+       'q',
+       "The disk image " + file +
+           "@99999999999 that drive Q: stands for cannot be searched: it has no partition "
+           "99999999999: partitions are numbered up to 132."},
+      // A "/" after it makes the path a folder's.
+      {{"PWK_DRIVE_Q=" + file + "/"},
+       'q',
+       "The folder " + file + "/ that drive Q: stands for cannot be opened: Not a directory."},
+      {{"PWK_DRIVE_Q=" + file + "@2/"},
+       'q',
+       "The folder " + file + "@2/ that drive Q: stands for is missing."},
+      // Where a folder has the whole name, it is that folder.
+      {{"PWK_DRIVE_Q=" + folder + "/file@@"}, 'q', ""},
       {{}, ':', "A drive is named by a letter from A to Z."},
       {{}, '@', "A drive is named by a letter from A to Z."},
   };

@@ -2,16 +2,17 @@
 // clusters and the disk figures.
 #include "platform/dos/image/fat_image.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <unordered_set>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/image/image_file.h"
 #include "platform/dos/image/little_endian.h"
+#include "platform/dos/image/partition_table.h"
 
 namespace pwk {
 namespace {
@@ -27,18 +28,35 @@ bool is_named(const uint8_t* raw, const char (&name)[12]) {
   return std::memcmp(raw, name, 11) == 0 && (raw[11] & kDirectory);
 }
 
-// The partition number of a mapping that ends in "@N", N from 1 to 999; 0 when it does not.
-int partition_suffix(std::string_view mapping, std::string_view& path) {
-  const std::size_t at = mapping.rfind('@');
-  if (at == std::string_view::npos) return 0;
-  const std::string_view digits = mapping.substr(at + 1);
-  if (digits.empty() || digits.size() > 3 || digits[0] == '0') return 0;
-  int number = 0;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return 0;
-    number = number * 10 + (c - '0');
+bool is_regular_file(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The partition that `digits`, the text after a mapping's "@", numbers; 0, with the reason in
+// `fault`, when it numbers none.
+int partition_number(std::string_view digits, std::string& fault) {
+  if (digits.empty()) {
+    fault = "no partition number follows its \"@\"";
+    return 0;
   }
-  path = mapping.substr(0, at);
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    fault = "\"" + std::string(digits) + "\" after its \"@\" is not a partition number";
+    return 0;
+  }
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) {
+    fault = "it has no partition 0: partitions are numbered from 1";
+    return 0;
+  }
+  const std::string_view significant = digits.substr(first);
+  int number = 0;
+  for (char c : significant.substr(0, 4)) number = number * 10 + (c - '0');
+  if (significant.size() > 4 || number > kLastPartitionNumber) {
+    fault = "it has no partition " + std::string(significant) + ": partitions are numbered up to " +
+            std::to_string(kLastPartitionNumber);
+    return 0;
+  }
   return number;
 }
 
@@ -193,16 +211,31 @@ std::unique_ptr<FatImage> open_fat_image_at(int fd, uint64_t image_bytes, int pa
   return std::make_unique<FatImage>(fd, volume);
 }
 
-std::unique_ptr<FatImage> open_fat_image(std::string_view mapping, std::string& reason) {
-  uint64_t bytes = 0;
-  int fd = open_image_file(std::string(mapping), bytes, reason);
-  int partition = 0;
-  std::string_view path;
-  if (fd < 0 && errno == ENOENT && (partition = partition_suffix(mapping, path)) != 0) {
-    fd = open_image_file(std::string(path), bytes, reason);
+ImageMapping image_mapping(const std::string& mapping) {
+  ImageMapping image;
+  struct stat status;
+  if (stat(mapping.c_str(), &status) == 0) {
+    if (S_ISREG(status.st_mode)) image.file = mapping;
+    return image;
   }
+  const std::size_t at = mapping.rfind('@');
+  if (at == std::string::npos || !is_regular_file(mapping.substr(0, at))) return image;
+  image.file = mapping.substr(0, at);
+  image.partition = partition_number(std::string_view(mapping).substr(at + 1), image.fault);
+  return image;
+}
+
+std::unique_ptr<FatImage> open_fat_image(const std::string& mapping, std::string& reason) {
+  const ImageMapping image = image_mapping(mapping);
+  if (!image.fault.empty()) {
+    reason = image.fault;
+    return nullptr;
+  }
+  // What names no image is opened all the same, for the reason it is none.
+  uint64_t bytes = 0;
+  const int fd = open_image_file(image.file.empty() ? mapping : image.file, bytes, reason);
   if (fd < 0) return nullptr;
-  return open_fat_image_at(fd, bytes, partition, reason);
+  return open_fat_image_at(fd, bytes, image.partition, reason);
 }
 
 }  // namespace pwk

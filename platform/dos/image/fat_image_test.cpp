@@ -494,7 +494,11 @@ TEST_F(FatImageTest, PartitionSuffixOnlyWhereNoFileHasTheName) {
   EXPECT_FALSE(open_fat_image(floppy + "@2", reason));
   EXPECT_EQ(reason, "it has no partition table: the whole image is one FAT volume");
   EXPECT_FALSE(open_fat_image(floppy + "@0", reason));
-  EXPECT_TRUE(reason.starts_with("it cannot be opened (No such file")) << reason;
+  EXPECT_EQ(reason, "it has no partition 0: partitions are numbered from 1");
+  EXPECT_FALSE(open_fat_image(floppy + "@x", reason));
+  EXPECT_EQ(reason, "\"x\" after its \"@\" is not a partition number");
+  EXPECT_FALSE(open_fat_image((scratch / "nowhere.img@2").string(), reason));
+  EXPECT_EQ(reason, "it cannot be opened (No such file or directory)");
 }
 
 // A FAT16 volume with the tree of the format tests, for what does not depend on the format.

@@ -11,8 +11,6 @@ namespace {
 
 constexpr uint64_t kTableSectorBytes = 512;
 constexpr std::size_t kSlots = 446;
-// Logical partitions followed at most: more than any tool makes, few enough to read at once.
-constexpr int kMostLogical = 128;
 
 struct Slot {
   uint8_t status;
@@ -45,7 +43,7 @@ void read_logical_partitions(int fd, const Slot& extended, std::vector<Partition
   std::set<uint64_t> visited;
   uint64_t record = base;
   uint8_t sector[kTableSectorBytes];
-  for (int number = 5; number < 5 + kMostLogical; ++number) {
+  for (int number = 5; number <= kLastPartitionNumber; ++number) {
     if (record >= end || !visited.insert(record).second) return;
     if (read_image(fd, record * kTableSectorBytes, sector, sizeof sector) != FatError::kNone ||
         !has_signature(sector)) {

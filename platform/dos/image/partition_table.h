@@ -9,6 +9,10 @@
 
 namespace pwk {
 
+// The highest number a partition is read by: the four primary slots and 128 logical
+// partitions, more than any tool makes.
+constexpr int kLastPartitionNumber = 4 + 128;
+
 struct Partition {
   int number;
   uint8_t type;  // the MBR's partition type byte
