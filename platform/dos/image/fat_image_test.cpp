@@ -501,6 +501,64 @@ TEST_F(FatImageTest, PartitionSuffixOnlyWhereNoFileHasTheName) {
   EXPECT_EQ(reason, "it cannot be opened (No such file or directory)");
 }
 
+// A fixed root directory whose entries leave its last sector partly free takes that sector
+// whole, and the data begin behind it, as DOS lays the volume out. (mkfs.fat -a and mtools lay
+// such a volume out with the root a sector short, and Linux refuses it: the volume is made with
+// 112 entries, seven whole sectors, and its count then set to 100, six sectors and a quarter.)
+TEST_F(FatImageTest, FixedRootThatEndsInsideASector) {
+  for (const char* type : {"12", "16"}) {
+    SCOPED_TRACE(type);
+    const std::string image = (scratch / ("root" + std::string(type) + ".img")).string();
+    must_run({"mkfs.fat", "-C", "-a", "-r", "112", "-F", type, image, "16384"});
+    const std::string contents = pseudo_random_bytes(5000, 10);
+    must_run({"mcopy", "-i", image, scratch.file("DATA.BIN", contents), "::/"});
+    must_run({"mmd", "-i", image, "::/Sub folder"});
+    must_run({"mcopy", "-i", image, scratch.file("Inside.txt", "inside"), "::/Sub folder/"});
+    const Listing listed = mdir_listing(image);
+    put_bytes(image, 17, std::string("\x64\x00", 2));
+    std::unique_ptr<FatImage> fat = open(image);
+    ASSERT_TRUE(fat);
+    ASSERT_EQ(fat->layout().root_entries, 100u);
+    EXPECT_EQ(fat->layout().data_offset, fat->layout().root_offset + 7 * 512);
+    EXPECT_EQ(reader_listing(*fat), listed);
+    std::map<std::string, std::string> read;
+    for (const ImageItem& item : read_whole_image(*fat, true)) {
+      EXPECT_EQ(item.error, FatError::kNone) << item.path;
+      if (!(item.entry.attribute & kDirectory)) read[item.path] = item.contents;
+    }
+    EXPECT_EQ(read.size(), 2u);
+    EXPECT_TRUE(read["/DATA.BIN"] == contents) << "DATA.BIN reads otherwise";
+    EXPECT_EQ(read["/Sub folder/Inside.txt"], "inside");
+  }
+}
+
+// A volume whose boot sector gives it more sectors than its partition holds: what lies past
+// the partition's end is not read, though the image goes on there (with the next partition).
+TEST_F(FatImageTest, ClustersPastTheEndOfThePartitionAreNotRead) {
+  const std::string disk = (scratch / "disk.img").string();
+  std::ofstream(disk).close();
+  fs::resize_file(disk, 16 << 20);
+  must_run({"sfdisk", "-q", disk}, "label: dos\nstart=2048, size=4M, type=1\nsize=8M, type=83\n");
+  must_run({"mkfs.fat", "--offset=2048", "-F", "12", disk, "8192"});
+  const std::string volume = disk + "@@1048576";
+  const std::string big = pseudo_random_bytes(5 << 20, 11);
+  must_run({"mcopy", "-i", volume, scratch.file("NEAR.TXT", "near"), "::/"});
+  must_run({"mcopy", "-i", volume, scratch.file("BIG.BIN", big), "::/"});
+  must_run({"mcopy", "-i", volume, scratch.file("FAR.TXT", "far"), "::/"});
+  ASSERT_EQ(must_run({"mtype", "-i", volume, "::/FAR.TXT"}), "far");
+  std::unique_ptr<FatImage> fat = open(disk + "@1");
+  ASSERT_TRUE(fat);
+  std::map<std::string, std::pair<FatError, std::string>> read;
+  for (const ImageItem& item : read_whole_image(*fat, true)) {
+    read[item.path] = {item.error, item.contents};
+  }
+  EXPECT_EQ(read["/NEAR.TXT"], std::make_pair(FatError::kNone, std::string("near")));
+  EXPECT_EQ(read["/BIG.BIN"].first, FatError::kTruncated);
+  EXPECT_LT(read["/BIG.BIN"].second.size(), std::size_t{4 << 20});
+  EXPECT_EQ(big.compare(0, read["/BIG.BIN"].second.size(), read["/BIG.BIN"].second), 0);
+  EXPECT_EQ(read["/FAR.TXT"], std::make_pair(FatError::kTruncated, std::string()));
+}
+
 // A FAT16 volume with the tree of the format tests, for what does not depend on the format.
 class Fat16Image : public FatImageTest {
  protected:
