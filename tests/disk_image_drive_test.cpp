@@ -533,6 +533,17 @@ TEST_F(DamagedImage, BrokenChainIsToldAndTheWalkGoesOn) {
             },
             {"/BEFORE.TXT", "/BROKEN.TXT", "/SUB/INSIDE.TXT"},
             "AFTER.TXT"},
+           {"directory whose dots follow its file",
+            [&] {
+              const uint64_t sub =
+                  layout_.data_offset + uint64_t{clusters_["SUB"] - 2} * layout_.cluster_bytes;
+              const std::string entries = file_bytes(image_).substr(sub, 96);
+              put_bytes(image_, sub, entries.substr(64, 32) + entries.substr(0, 64));
+              ASSERT_NE(must_run({"mdir", "-i", image_, "::/SUB"}).find("INSIDE   TXT"),
+                        std::string::npos);
+            },
+            {"/BEFORE.TXT", "/BROKEN.TXT", "/SUB/INSIDE.TXT", "/AFTER.TXT"},
+            ""},
            {"directory that is the root",
             [&] { put_bytes(image_, root_entry("SUB        ") + 26, std::string(2, '\0')); },
             without_sub, ""},
@@ -576,6 +587,40 @@ TEST_F(DamagedImage, BrokenChainShowsTheCriticalFileDialogOnTheScreen) {
   // After ENTER the listing goes on from the window's top row.
   EXPECT_EQ(result_lines(run.screens[1]).front(), "A:\\SUB\\INSIDE.TXT");
   EXPECT_TRUE(screen_holds(run.screens[1], "A:\\AFTER.TXT"));
+}
+
+// Names that other tools write: an extension of NULs after a blank (as mtools writes some) is
+// padding, so that the name is NAME for the mask and for mtools; a long name holding a C1
+// control, which some terminals take as the start of a sequence, gives way to the 8.3 name.
+TEST_F(DiskImageDrive, NamesOtherToolsWriteAreNamedAsMtoolsTakesThemBack) {
+  image_ = (scratch_ / "names.img").string();
+  must_run({"mkfs.fat", "-C", "-F", "12", image_, "1440"});
+  const std::string csi_name = "a\xC2\x9B" "2J.txt";
+  must_run({"mcopy", "-i", image_, scratch_.file("NAME", "cash, padded"),
+            scratch_.file(csi_name, "cash, CSI"), "::/"});
+  std::string reason;
+  const std::unique_ptr<FatImage> fat = open_fat_image(image_, reason);
+  ASSERT_TRUE(fat) << reason;
+  const std::string root =
+      file_bytes(image_).substr(fat->layout().root_offset, fat->layout().root_entries * 32);
+  std::size_t entry = 0;
+  while (entry < root.size() && root.compare(entry, 11, "NAME       ") != 0) entry += 32;
+  ASSERT_LT(entry, root.size());
+  put_bytes(image_, fat->layout().root_offset + entry + 8, std::string(" \0\0", 3));
+  const ChildOutcome outcome = run_pwk({"-0", "A:*.*", "/cash"}, drive_env(image_));
+  EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+  const Lines paths = lines_of(outcome.out, '\0');
+  ASSERT_EQ(paths.size(), 2u) << outcome.out;
+  EXPECT_EQ(outcome.out.find("\xC2\x9B"), std::string::npos);
+  EXPECT_EQ(outcome.out.find('\x9B'), std::string::npos);
+  const Lines contents = {"cash, padded", "cash, CSI"};
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::size_t at = paths[i].find("::");
+    ASSERT_NE(at, std::string::npos) << paths[i];
+    EXPECT_EQ(must_run({"mtype", "-i", image_, paths[i].substr(at)}), contents[i]) << paths[i];
+  }
+  EXPECT_EQ(paths[0], image_ + "::/NAME");
+  EXPECT_EQ(lines_of(run_pwk({"A:NAME."}, drive_env(image_)).out), Lines{image_ + "::/NAME"});
 }
 
 // What holds no FAT volume where the mapping points is a drive not ready, the reason in plain

@@ -105,6 +105,12 @@ class Damage {
     for (int i = 0; i < count; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
     put_bytes(path_, at, bytes);
   }
+  // The `count` bytes at `a` and those at `b` change places.
+  void swap_bytes(uint64_t a, uint64_t b, std::size_t count) {
+    const std::string bytes = file_bytes(path_);
+    put_bytes(path_, a, bytes.substr(b, count));
+    put_bytes(path_, b, bytes.substr(a, count));
+  }
   void truncate(uint64_t size) { fs::resize_file(path_, size); }
   void replace_all(const std::string& text) {
     std::ofstream(path_, std::ios::binary | std::ios::trunc) << text;
@@ -175,6 +181,10 @@ const std::vector<Row>& rows() {
        [](const Damage&) { return at("/DIR", E::kDirectoryCrossLinked); }},
       {"a second entry for a directory", kAll, [](Damage& d) { d.copy_entry(kDir, kOther, "DIR2       "); },
        [](const Damage&) { return at("/DIR2", E::kDirectoryCrossLinked); }},
+      {"a directory whose dots follow its files", kAll, [](Damage& d) { d.swap_bytes(d.cluster_offset(d.cluster("/FULL")), d.cluster_offset(d.cluster("/FULL")) + 64, 64); },
+       [](const Damage&) { return at("/FULL/F01.TXT", E::kNone); }},
+      {"a directory whose dots are deleted", kAll, [](Damage& d) { d.write(d.cluster_offset(d.cluster("/FULL")), 0xE5, 1); d.write(d.cluster_offset(d.cluster("/FULL")) + 32, 0xE5, 1); },
+       [](const Damage&) { return at("/FULL", E::kDirectoryCrossLinked); }},
       {"a directory whose chain loops", kAll, [](Damage& d) { d.set_link(d.cluster("/FULL", 1), d.cluster("/FULL")); },
        [](const Damage&) { return at("/FULL", E::kChainLoop); }},
       {"a directory whose chain leads to a free cluster", kAll, [](Damage& d) { d.set_link(d.cluster("/FULL"), 0); },

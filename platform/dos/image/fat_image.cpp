@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_set>
 
 #include "platform/dos/dos.h"
@@ -24,8 +23,11 @@ constexpr uint32_t kFsInfoLead = 0x41615252;
 constexpr uint32_t kFsInfoStructure = 0x61417272;
 constexpr uint32_t kFsInfoTrail = 0xAA550000;
 
-bool is_named(const uint8_t* raw, const char (&name)[12]) {
-  return std::memcmp(raw, name, 11) == 0 && (raw[11] & kDirectory);
+// Whether `entries`, a subdirectory's, hold its "." entry, which names its own first cluster.
+bool names_itself(const std::vector<FatEntry>& entries, uint32_t cluster) {
+  return std::any_of(entries.begin(), entries.end(), [&](const FatEntry& entry) {
+    return entry.name == "." && (entry.attribute & kDirectory) && entry.first_cluster == cluster;
+  });
 }
 
 bool is_regular_file(const std::string& path) {
@@ -117,21 +119,9 @@ FatError FatImage::enter(const FatDirectory& parent, const FatEntry& entry,
   if (entry.shares_cluster) return FatError::kDirectoryCrossLinked;
   child.root = false;
   child.cluster = cluster;
-  child.parent = parent.root ? 0 : parent.cluster;
   child.above = parent.above;
   child.above.push_back(parent.cluster);
   return FatError::kNone;
-}
-
-bool FatImage::leads_back(const FatDirectory& directory, const uint8_t* first_entries) const {
-  const uint8_t* dots = first_entries + 32;
-  if (!is_named(first_entries, ".          ") || !is_named(dots, "..         ")) return false;
-  const uint32_t named =
-      little_16(dots + 26) | (layout().type == FatType::kFat32 ? little_16(dots + 20) << 16 : 0);
-  // A ".." that leads to the root names cluster 0; FAT32 volumes made by some systems name
-  // the root's own cluster instead.
-  return named == directory.parent ||
-         (directory.parent == 0 && layout().type == FatType::kFat32 && named == root().cluster);
 }
 
 FatError FatImage::list(const FatDirectory& directory, std::vector<FatEntry>& entries) const {
@@ -170,6 +160,7 @@ FatError FatImage::list(const FatDirectory& directory, std::vector<FatEntry>& en
     cluster = link.cluster;
   }
   // Then its clusters, a run of neighbours in one read, until the end mark.
+  bool read_any = false;
   for (std::size_t i = 0; i < clusters.size();) {
     std::size_t run = 1;
     while (i + run < clusters.size() && clusters[i + run] == clusters[i] + run) ++run;
@@ -179,15 +170,19 @@ FatError FatImage::list(const FatDirectory& directory, std::vector<FatEntry>& en
       chain = error;
       break;
     }
-    if (i == 0 && !directory.root && !leads_back(directory, bytes.data())) {
-      return FatError::kDirectoryCrossLinked;
-    }
+    read_any = true;
     // Past the end mark DOS reads nothing, so a break in the chain behind it does no harm.
     if (decoder.decode(bytes.data(), bytes.size(), entries)) {
       chain = FatError::kNone;
       break;
     }
     i += run;
+  }
+  // A subdirectory's "." may stand anywhere, behind its files in a damaged one; a cluster that
+  // holds none is no directory's, as a file's is not.
+  if (read_any && !directory.root && !names_itself(entries, directory.cluster)) {
+    entries.clear();
+    return FatError::kDirectoryCrossLinked;
   }
   mark_shared_clusters(entries);
   return chain;

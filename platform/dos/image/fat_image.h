@@ -22,7 +22,6 @@ namespace pwk {
 struct FatDirectory {
   bool root = true;
   uint32_t cluster = 0;  // its first cluster; 0 for the fixed root directory of FAT12 and FAT16
-  uint32_t parent = 0;   // the cluster its ".." entry names: 0 when it is the root's
   std::vector<uint32_t> above;  // the clusters of the directories above it, the root's included
 };
 
@@ -52,9 +51,9 @@ class FatImage {
   // an earlier one.
   FatError enter(const FatDirectory& parent, const FatEntry& entry, FatDirectory& child) const;
   // The entries of `directory` in their order, up to its end mark, the volume label, "." and
-  // ".." among them as they stand. On an error `entries` holds those met before it, as DOS
-  // would have delivered them; a subdirectory that does not begin with "." and a ".." leading
-  // back to its parent is kDirectoryCrossLinked, with no entries.
+  // ".." among them wherever they stand. On an error `entries` holds those met before it, as DOS
+  // would have delivered them; a subdirectory without a "." entry that names its own cluster
+  // (a file's cluster holds none) is kDirectoryCrossLinked, with no entries.
   FatError list(const FatDirectory& directory, std::vector<FatEntry>& entries) const;
 
   // Reads `count` bytes into the run of clusters that begins at `cluster` (a data cluster),
@@ -64,8 +63,6 @@ class FatImage {
   const FatTable& table() const { return table_; }
 
  private:
-  bool leads_back(const FatDirectory& directory, const uint8_t* first_entries) const;
-
   int fd_;
   ImageVolume volume_;
   FatTable table_;
