@@ -7,9 +7,10 @@ PWK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 # What building and running pwk needs; a script adds what else it needs to PWK_PACKAGES.
 PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev)
 # What the tests, the benchmarks and the install and package tests need besides (dosfstools,
-# mtools and fdisk make the disk images the image reader is tested on).
+# mtools and fdisk make the disk images the image reader is tested on; e2fsprogs, exfatprogs and
+# ntfs-3g the volumes of other file systems it names).
 PWK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev
-  python3 lintian zsh fish dosfstools mtools fdisk)
+  python3 lintian zsh fish dosfstools mtools fdisk e2fsprogs exfatprogs ntfs-3g)
 
 pwk_ensure_packages() {
   local installed missing=() p

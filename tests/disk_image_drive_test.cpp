@@ -595,7 +595,9 @@ TEST_F(DamagedImage, BrokenChainShowsTheCriticalFileDialogOnTheScreen) {
 TEST_F(DiskImageDrive, NamesOtherToolsWriteAreNamedAsMtoolsTakesThemBack) {
   image_ = (scratch_ / "names.img").string();
   must_run({"mkfs.fat", "-C", "-F", "12", image_, "1440"});
-  const std::string csi_name = "a\xC2\x9B" "2J.txt";
+  const std::string csi_name =
+      "a\xC2\x9B"
+      "2J.txt";
   must_run({"mcopy", "-i", image_, scratch_.file("NAME", "cash, padded"),
             scratch_.file(csi_name, "cash, CSI"), "::/"});
   std::string reason;
@@ -632,11 +634,16 @@ TEST_F(DiskImageDrive, ImagesWithoutFatVolumeAreNotReady) {
   std::ofstream(table).close();
   fs::resize_file(table, 8 << 20);
   must_run({"sfdisk", "-q", table}, "label: dos\nstart=2048, type=6\n");
+  const std::string ext4 = (scratch_ / "linux.img").string();
+  std::ofstream(ext4).close();
+  fs::resize_file(ext4, 4 << 20);
+  must_run({"mke2fs", "-q", "-F", "-t", "ext4", ext4});
   struct Case {
     std::string mapping, reason;
   };
   for (const Case& c : {
            Case{zeros, "holds neither a FAT boot sector nor a partition table"},
+           Case{ext4, "it holds an ext4 volume, not a FAT one"},
            Case{text, "shorter than a sector"},
            Case{table, "is no FAT volume"},
            Case{table + "@3", "has no partition 3 (it has 1)"},

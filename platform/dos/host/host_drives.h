@@ -21,9 +21,9 @@ class HostDrives {
 
   // Maps the letters from the PWK_DRIVE_<letter> variables of `envp` (C: to "/" when there
   // are none; a regular file, or one with "@N" after its name, is a disk image, but not when a
-  // "/" follows it; a variable set but empty maps its letter to nothing) and picks the start drive and directory from `cwd`, the
-  // host's working directory. Variables that begin with PWK_DRIVE_ but name no letter A to Z are
-  // ignored, and kept in `ignored`.
+  // "/" follows it; a variable set but empty maps its letter to nothing) and picks the start drive
+  // and directory from `cwd`, the host's working directory. Variables that begin with PWK_DRIVE_
+  // but name no letter A to Z are ignored, and kept in `ignored`.
   void load(char** envp, std::string_view cwd);
   const std::vector<std::string>& ignored() const { return ignored_; }
 

@@ -119,12 +119,11 @@ TEST(DirectoryDecoder, LongNameTakenOnlyWhenWholeAndMatching) {
       {"a delete", with_entry(long_name_parts(u"a\x7F.doc", kShort), short_entry(kShort)),
        "LETTER~1.DOC"},
       {"a C1 control that terminals take as CSI",
-       with_entry(long_name_parts(u"\x9B" u"2J.doc", kShort), short_entry(kShort)), "LETTER~1.DOC"},
+       with_entry(long_name_parts(u"\u009B2J.doc", kShort), short_entry(kShort)), "LETTER~1.DOC"},
       {"a C1 control, the first",
        with_entry(long_name_parts(u"a\x80.doc", kShort), short_entry(kShort)), "LETTER~1.DOC"},
       {"the first character past the C1 controls",
-       with_entry(long_name_parts(u"a\xA0.doc", kShort), short_entry(kShort)),
-       "a\xC2\xA0.doc"},
+       with_entry(long_name_parts(u"a\xA0.doc", kShort), short_entry(kShort)), "a\xC2\xA0.doc"},
       {"a dot-dot", with_entry(long_name_parts(u"..", kShort), short_entry(kShort)),
        "LETTER~1.DOC"},
       {"before a volume label",
@@ -143,8 +142,8 @@ TEST(DirectoryDecoder, LongNameTakenOnlyWhenWholeAndMatching) {
 // none of the whole one before it, though its last part carries its own checksum.
 TEST(DirectoryDecoder, NoPartsOfAnEarlierLongName) {
   const std::string other = "REPORT~1TXT";
-  std::vector<Bytes> entries = with_entry(long_name_parts(u"Letter to the bank.doc", kShort),
-                                          short_entry(kShort));
+  std::vector<Bytes> entries =
+      with_entry(long_name_parts(u"Letter to the bank.doc", kShort), short_entry(kShort));
   const std::vector<Bytes> report = long_name_parts(u"Report for the board.txt", other);
   ASSERT_EQ(report.size(), 2u);
   entries.push_back(report.front());  // its last part only, numbered 2

@@ -18,9 +18,8 @@ enum class FatError : uint8_t {
   kChainShort,       // it ends before the file's size is reached
   // A directory that cannot be taken as one:
   kDirectoryCycle,        // its cluster is the root's or that of a directory above it
-  // Its cluster holds no directory of its own (no "." entry there names it, as in a file's),
-  // or an earlier entry of the same directory names it:
-  kDirectoryCrossLinked,
+  kDirectoryCrossLinked,  // no "." in its cluster names it (as in a file's), or an earlier entry
+                          // of the same directory names its cluster
   kDirectoryTooLong,      // it goes on past the 65,536 entries a directory can hold
 };
 

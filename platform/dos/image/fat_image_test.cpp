@@ -559,6 +559,76 @@ TEST_F(FatImageTest, ClustersPastTheEndOfThePartitionAreNotRead) {
   EXPECT_EQ(read["/FAR.TXT"], std::make_pair(FatError::kTruncated, std::string()));
 }
 
+// A volume of another file system is refused with its name, where its magic tells it: an image
+// that is one whole, and a disk whose partitions hold them (and one that holds nothing known).
+TEST_F(FatImageTest, OtherFileSystemsAreNamed) {
+  for (const char* tool : {"mke2fs", "mkfs.exfat", "mkntfs"}) {
+    if (find_tool(tool).empty()) {
+      GTEST_SKIP() << tool << " is not installed (Debian packages e2fsprogs, exfatprogs, ntfs-3g)";
+    }
+  }
+  struct Kind {
+    std::string name;
+    std::vector<std::string> make;  // the command, the image's path to follow
+  };
+  const Kind kinds[] = {
+      {"ext2", {"mke2fs", "-q", "-F", "-t", "ext2"}},
+      {"ext3", {"mke2fs", "-q", "-F", "-t", "ext3"}},
+      {"ext4", {"mke2fs", "-q", "-F", "-t", "ext4"}},
+      {"exFAT", {"mkfs.exfat"}},
+      {"NTFS", {"mkntfs", "-q", "-F", "-Q"}},
+  };
+  constexpr uint64_t kSectors = 8192;  // 4 MiB
+  std::map<std::string, std::string> images;
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string image = (scratch / (kind.name + ".img")).string();
+    std::ofstream(image).close();
+    fs::resize_file(image, kSectors * 512);
+    std::vector<std::string> make = kind.make;
+    make.push_back(image);
+    must_run(make);
+    images[kind.name] = image;
+    std::string reason;
+    EXPECT_FALSE(open_fat_image(image, reason));
+    EXPECT_EQ(reason, "it holds an " + kind.name + " volume, not a FAT one");
+  }
+  const std::string disk = (scratch / "disk.img").string();
+  std::ofstream(disk).close();
+  fs::resize_file(disk, (2048 + 4 * kSectors) * 512);
+  std::string table = "label: dos\n";
+  const char* types[] = {"83", "7", "7", "83"};
+  for (uint64_t i = 0; i < 4; ++i) {
+    table += "start=" + std::to_string(2048 + i * kSectors) + ", size=" + std::to_string(kSectors) +
+             ", type=" + types[i] + "\n";
+  }
+  must_run({"sfdisk", "-q", disk}, table);
+  const char* held[] = {"ext4", "exFAT", "NTFS"};
+  for (uint64_t i = 0; i < 3; ++i)
+    put_bytes(disk, (2048 + i * kSectors) * 512, file_bytes(images[held[i]]));
+  struct Case {
+    std::string mapping, reason;
+  };
+  for (const Case& c : {
+           Case{disk + "@1",
+                "partition 1 (type 0x83) is no FAT volume: it holds an ext4 volume, not a FAT one"},
+           Case{
+               disk + "@2",
+               "partition 2 (type 0x07) is no FAT volume: it holds an exFAT volume, not a FAT one"},
+           Case{disk + "@3",
+                "partition 3 (type 0x07) is no FAT volume: it holds an NTFS volume, not a FAT one"},
+           Case{disk + "@4",
+                "partition 4 (type 0x83) is no FAT volume: its first sector holds no FAT boot "
+                "sector"},
+           Case{disk, "its partition table holds no FAT partition"},
+       }) {
+    SCOPED_TRACE(c.mapping);
+    std::string reason;
+    EXPECT_FALSE(open_fat_image(c.mapping, reason));
+    EXPECT_EQ(reason, c.reason);
+  }
+}
+
 // A FAT16 volume with the tree of the format tests, for what does not depend on the format.
 class Fat16Image : public FatImageTest {
  protected:

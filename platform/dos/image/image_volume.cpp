@@ -2,18 +2,19 @@
 #include "platform/dos/image/image_volume.h"
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
 #include "platform/dos/image/image_file.h"
+#include "platform/dos/image/other_file_system.h"
 #include "platform/dos/image/partition_table.h"
 
 namespace pwk {
 namespace {
 
 // Reads the boot sector of the volume that begins at `first_byte` and may take up to `bytes`.
+// Where it is no FAT volume, `named` tells whether `reason` names the file system it holds.
 bool read_volume(int fd, uint64_t first_byte, uint64_t bytes, ImageVolume& volume,
-                 std::string& reason) {
+                 std::string& reason, bool& named) {
   uint8_t start[kBootBytes] = {};
   const FatError error = read_image(fd, first_byte, start, std::min<uint64_t>(bytes, kBootBytes));
   if (error == FatError::kReadFailed) {
@@ -21,10 +22,14 @@ bool read_volume(int fd, uint64_t first_byte, uint64_t bytes, ImageVolume& volum
     return false;
   }
   if (!read_boot_sector(start, bytes, volume.layout, reason)) {
-    // The file systems whose boot sectors look like FAT's say what they are.
-    const std::string_view name(reinterpret_cast<const char*>(start) + 3, 8);
-    if (name == "EXFAT   ") reason = "it holds an exFAT volume, not a FAT one";
-    if (name == "NTFS    ") reason = "it holds an NTFS volume, not a FAT one";
+    const std::string other = other_file_system(fd, first_byte, bytes);
+    named = !other.empty();
+    if (named) {
+      reason = "it holds an " + other + " volume, not a FAT one";
+    } else if (!begins_with_boot_jump(start)) {
+      // The complaint about its parameter block would be about bytes that are none.
+      reason = "its first sector holds no FAT boot sector";
+    }
     return false;
   }
   volume.first_byte = first_byte;
@@ -61,16 +66,17 @@ bool find_image_volume(int fd, uint64_t image_bytes, int partition, ImageVolume&
     return false;
   }
   std::string boot_reason;
-  const bool whole = read_volume(fd, 0, image_bytes, volume, boot_reason);
+  bool named = false;
+  const bool whole = read_volume(fd, 0, image_bytes, volume, boot_reason, named);
   if (whole && partition == 0) return true;
   std::vector<Partition> partitions;
   std::string table_reason;
   if (!read_partition_table(fd, sector, partitions, table_reason)) {
-    // A boot sector's own complaint says more than "no partition table", unless the first
-    // sector does not even begin like a boot sector.
+    // A boot sector's own complaint, or the file system the image holds, says more than "no
+    // partition table", unless the first sector does not even begin like a boot sector.
     reason = whole ? "it has no partition table: the whole image is one FAT volume"
-             : begins_with_boot_jump(sector) ? boot_reason
-                                             : table_reason;
+             : named || begins_with_boot_jump(sector) ? boot_reason
+                                                      : table_reason;
     return false;
   }
   const Partition* chosen = nullptr;
@@ -91,7 +97,7 @@ bool find_image_volume(int fd, uint64_t image_bytes, int partition, ImageVolume&
     return false;
   }
   const uint64_t bytes = std::min(chosen->bytes, image_bytes - chosen->first_byte);
-  if (!read_volume(fd, chosen->first_byte, bytes, volume, reason)) {
+  if (!read_volume(fd, chosen->first_byte, bytes, volume, reason, named)) {
     reason = "partition " + std::to_string(chosen->number) + " (type " + type_text(chosen->type) +
              ") is no FAT volume: " + reason;
     return false;

@@ -1,0 +1,15 @@
+// What a volume holds when it holds no FAT file system, where its own bytes tell it: the file
+// systems whose magic numbers name them, for the reason a partition or an image is refused.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pwk {
+
+// The file system other than FAT that the volume at `first_byte` of the image open at `fd`,
+// `bytes` long, holds by its magic number: "ext2", "ext3", "ext4", "exFAT" or "NTFS"; empty
+// when its bytes name none of them or cannot be read.
+std::string other_file_system(int fd, uint64_t first_byte, uint64_t bytes);
+
+}  // namespace pwk
