@@ -609,19 +609,22 @@ TEST_F(DiskImageDrive, NamesOtherToolsWriteAreNamedAsMtoolsTakesThemBack) {
   while (entry < root.size() && root.compare(entry, 11, "NAME       ") != 0) entry += 32;
   ASSERT_LT(entry, root.size());
   put_bytes(image_, fat->layout().root_offset + entry + 8, std::string(" \0\0", 3));
-  const ChildOutcome outcome = run_pwk({"-0", "A:*.*", "/cash"}, drive_env(image_));
-  EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
-  const Lines paths = lines_of(outcome.out, '\0');
-  ASSERT_EQ(paths.size(), 2u) << outcome.out;
-  EXPECT_EQ(outcome.out.find("\xC2\x9B"), std::string::npos);
-  EXPECT_EQ(outcome.out.find('\x9B'), std::string::npos);
-  const Lines contents = {"cash, padded", "cash, CSI"};
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::size_t at = paths[i].find("::");
-    ASSERT_NE(at, std::string::npos) << paths[i];
-    EXPECT_EQ(must_run({"mtype", "-i", image_, paths[i].substr(at)}), contents[i]) << paths[i];
+  for (const std::string threads : {"1", ""}) {
+    SCOPED_TRACE("threads " + (threads.empty() ? std::string("default") : threads));
+    const ChildOutcome outcome = run_pwk({"-0", "A:*.*", "/cash"}, drive_env(image_, threads));
+    EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+    const Lines paths = lines_of(outcome.out, '\0');
+    ASSERT_EQ(paths.size(), 2u) << outcome.out;
+    EXPECT_EQ(outcome.out.find("\xC2\x9B"), std::string::npos);
+    EXPECT_EQ(outcome.out.find('\x9B'), std::string::npos);
+    const Lines contents = {"cash, padded", "cash, CSI"};
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+      const std::size_t at = paths[i].find("::");
+      ASSERT_NE(at, std::string::npos) << paths[i];
+      EXPECT_EQ(must_run({"mtype", "-i", image_, paths[i].substr(at)}), contents[i]) << paths[i];
+    }
+    EXPECT_EQ(paths[0], image_ + "::/NAME");
   }
-  EXPECT_EQ(paths[0], image_ + "::/NAME");
   EXPECT_EQ(lines_of(run_pwk({"A:NAME."}, drive_env(image_)).out), Lines{image_ + "::/NAME"});
 }
 
