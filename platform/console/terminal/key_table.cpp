@@ -33,7 +33,7 @@ constexpr PcKey extended(uint8_t scan) {
 // The keypad keys (ka1 ... kc3) and the Find/Select names some terminals use for Home and End
 // give the same codes as the keys they stand for. The function keys from F13 on are numbered
 // as xterm numbers them: twelve with Shift, twelve with Ctrl, twelve with both (no PC code),
-// twelve with Alt.
+// twelve with Alt. Of F13 to F20, xterm's forms come first and the VT220's second.
 const KeyEntry kKeys[] = {
     {"kbs", {}, {8, 0}},
     {"kent", {"\x1bOM"}, {13, 0}},
@@ -73,14 +73,14 @@ const KeyEntry kKeys[] = {
     {"kf10", {"\x1b[21~"}, extended(68)},
     {"kf11", {"\x1b[23~"}, extended(133)},
     {"kf12", {"\x1b[24~"}, extended(134)},
-    {"kf13", {"\x1b[1;2P"}, extended(84)},  // Shift-F1
-    {"kf14", {"\x1b[1;2Q"}, extended(85)},
-    {"kf15", {"\x1b[1;2R"}, extended(86)},
-    {"kf16", {"\x1b[1;2S"}, extended(87)},
-    {"kf17", {"\x1b[15;2~"}, extended(88)},
-    {"kf18", {"\x1b[17;2~"}, extended(89)},
-    {"kf19", {"\x1b[18;2~"}, extended(90)},
-    {"kf20", {"\x1b[19;2~"}, extended(91)},
+    {"kf13", {"\x1b[1;2P", "\x1b[25~"}, extended(84)},  // Shift-F1
+    {"kf14", {"\x1b[1;2Q", "\x1b[26~"}, extended(85)},
+    {"kf15", {"\x1b[1;2R", "\x1b[28~"}, extended(86)},
+    {"kf16", {"\x1b[1;2S", "\x1b[29~"}, extended(87)},
+    {"kf17", {"\x1b[15;2~", "\x1b[31~"}, extended(88)},
+    {"kf18", {"\x1b[17;2~", "\x1b[32~"}, extended(89)},
+    {"kf19", {"\x1b[18;2~", "\x1b[33~"}, extended(90)},
+    {"kf20", {"\x1b[19;2~", "\x1b[34~"}, extended(91)},
     {"kf21", {"\x1b[20;2~"}, extended(92)},
     {"kf22", {"\x1b[21;2~"}, extended(93)},
     {"kf23", {"\x1b[23;2~"}, extended(135)},

@@ -66,7 +66,7 @@ class TypedKeys {
 struct KeyCase {
   const char* terminal_type;
   std::string bytes;
-  const char* codes;
+  std::string codes;
   const char* key;
 };
 
@@ -191,6 +191,20 @@ TEST(KeyTableTest, FunctionKeysWithShiftCtrlAndAltGiveThePcCodes) {
       {"screen", "\x1b[20;5~", "0 102", "Ctrl-F9"},
       {"screen", "\x1b[24;3~", "0 140", "Alt-F12"},
   });
+}
+
+TEST(KeyTableTest, TheVt220FormsOfF13ToF20ComeWhereverTheEntryGivesThemToNoOtherKey) {
+  // F13 to F20 are numbered as xterm numbers them: Shift-F1 to Shift-F8.
+  const char* forms[] = {"25", "26", "28", "29", "31", "32", "33", "34"};
+  std::vector<KeyCase> cases;
+  for (const char* type : {"xterm-256color", "tmux-256color", "screen", "linux", "vt220"})
+    for (int i = 0; i < 8; ++i) {
+      // The VT220's own entry gives its Help and Do keys the forms of F15 and F16.
+      const bool help_or_do = std::string_view(type) == "vt220" && (i == 2 || i == 3);
+      cases.push_back({type, std::string("\x1b[") + forms[i] + "~",
+                       help_or_do ? "" : "0 " + std::to_string(84 + i), forms[i]});
+    }
+  expect_codes(cases);
 }
 
 // What a terminal sends for Alt with `key`.
