@@ -15,7 +15,8 @@ int command_line_target(const uint8_t* data, std::size_t size);
 int exclusions_target(const uint8_t* data, std::size_t size);
 // Input: the keyword's length in the first byte, the keyword, then the data to scan.
 int keyword_scan_target(const uint8_t* data, std::size_t size);
-// Input: four-byte ncurses key codes and characters.
+// Input: four-byte ncurses key codes and characters; the same bytes read as the keys curses
+// gives the key decoder, and the times between them.
 int key_decoder_target(const uint8_t* data, std::size_t size);
 // Input: a disk image as the runs of its bytes that are not zero: its size in sectors of 512
 // bytes (three bytes, least significant first), the partition to open (a byte, 0 to 7: 0 for

@@ -250,6 +250,41 @@ TEST_P(OnTerminalType, PromptStoresCtrlZIgnoresModifiedKeysAndTakesTextBeyondAsc
   expect_no_padding_written();
 }
 
+// Replies a terminal sends (a colour, its name, a clipboard longer than any buffer on the way),
+// and one cut short: none of them is a key at the prompt, at the pause or on the closing screen.
+const std::vector<std::string> kTerminalStrings = {"\x1b]11;rgb:0000/0000/0000\x07",
+                                                   "\x1b]10;rgb:ffff/ffff/ffff\x1b\\",
+                                                   "\x1bP>|terminal(1.0)\x1b\\",
+                                                   "\x1b_Gi=31;OK\x1b\\",
+                                                   "\x1b]52;c;" + std::string(6000, 'Q') + "\x07",
+                                                   "\x1b]11;rgb:00"};
+
+TEST_P(OnTerminalType, StringsTheTerminalSendsAreNoKeys) {
+  auto prompt = start("'K:*.TXT' //");
+  ASSERT_TRUE(prompt->wait_for_text("Enter search string to find -> ")) << prompt->text();
+  prompt->send_keys({"c"});
+  for (const std::string& string : kTerminalStrings) prompt->send_bytes(string);
+  std::this_thread::sleep_for(1s);  // the string cut short ends before the next key
+  prompt->send_keys({"a"});
+  EXPECT_TRUE(prompt->wait_until([&](const TerminalScreen& screen) {
+    return screen_text(screen, 47, 12, 15) == "ca" + std::string(13, ' ');
+  })) << prompt->text();
+
+  auto session = start("'K:*.TXT'");
+  ASSERT_TRUE(session->wait_for_text("Hit the space bar")) << session->text();
+  for (const std::string& string : kTerminalStrings) session->send_bytes(string);
+  std::this_thread::sleep_for(1s);
+  EXPECT_NE(session->row_text(20).find("Hit the space bar"), std::string::npos) << session->text();
+  EXPECT_EQ(session->text().find("K:\\F11.TXT"), std::string::npos) << session->text();
+  session->send_keys({"Space"});
+  ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+  for (const std::string& string : kTerminalStrings) session->send_bytes(string);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(session->text().find("status"), std::string::npos) << session->text();
+  session->send_keys({"Space"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+}
+
 TEST_P(OnTerminalType, CtrlCAtThePauseEndsOnTheAbortedLine) {
   auto session = start("'K:*.TXT'");
   ASSERT_TRUE(session->wait_for_text("Hit the space bar")) << session->text();

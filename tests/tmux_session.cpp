@@ -216,6 +216,20 @@ void TmuxSession::send_keys(const std::vector<std::string>& keys) {
   tmux(arguments);
 }
 
+void TmuxSession::send_bytes(std::string_view bytes) {
+  // Pasted from a buffer, which reaches the pane in one write however long it is.
+  char path[] = "/tmp/pwk-typed-XXXXXX";
+  const int file = mkstemp(path);
+  if (file < 0) throw std::runtime_error("no file for the bytes to type");
+  const bool written =
+      write(file, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  close(file);
+  if (written)
+    tmux({"load-buffer", "-b", "typed", path, ";", "paste-buffer", "-b", "typed", "-d", "-r"});
+  unlink(path);
+  if (!written) throw std::runtime_error("the bytes to type could not be written");
+}
+
 void TmuxSession::resize(int columns, int rows) {
   tmux({"resize-window", "-x", std::to_string(columns), "-y", std::to_string(rows)});
   columns_ = columns;

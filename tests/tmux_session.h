@@ -63,6 +63,8 @@ class TmuxSession {
 
   // Keys by tmux's names: "Enter", "Up", "F1", "C-c", "é", ...
   void send_keys(const std::vector<std::string>& keys);
+  // `bytes` as the terminal would send them, in one write to the pane, whatever they hold.
+  void send_bytes(std::string_view bytes);
   void resize(int columns, int rows);
 
   TerminalScreen screen();

@@ -1,6 +1,6 @@
 // The one table from terminal keys to PC key codes: each key by its terminfo name and the forms
 // other terminals send for it, Alt with the keys of the PC keyboard, typed characters as code
-// page 437; and the reading of what the terminal sent, key by key.
+// page 437.
 #include "platform/console/terminal/key_table.h"
 
 #include <array>
@@ -132,50 +132,9 @@ const char* terminfo_sequence(const char* name) {
   return value;
 }
 
-std::optional<PcKey> alt_key(char c) {
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const KeyboardRow& row : kAltRows)
-    if (const char* at = std::strchr(row.keys, c))
-      return extended(static_cast<uint8_t>(row.first_scan + (at - row.keys)));
-  return std::nullopt;
-}
-
 // Binds `sequence` to `code` unless curses knows it already, or it begins another key's.
 void bind_if_free(const char* sequence, int code) {
   if (key_defined(sequence) == 0) define_key(sequence, code);
-}
-
-// One key as wget_wch gave it: a function key when `kind` is KEY_CODE_YES, else a character.
-struct TypedKey {
-  int kind = OK;
-  wint_t key = 0;
-  bool is_character(wint_t c) const { return kind == OK && key == c; }
-};
-
-// The next key curses has, waiting up to `wait_ms` for it; false when none came.
-bool next_typed_key(TypedKey& typed, int wait_ms) {
-  wtimeout(stdscr, wait_ms);
-  typed.kind = wget_wch(stdscr, &typed.key);
-  return typed.kind != ERR;
-}
-
-// Reads the rest of an escape sequence of which ESC and "[" (a control sequence, `csi`) or "O"
-// have been read: parameter and intermediate bytes, then the final byte, each waited for a moment
-// when it has not arrived yet. The Linux console's F1 to F5 are ESC [ [ and a letter. True with the
-// key after the sequence in `next`, when one has come with it.
-bool skip_sequence(bool csi, TypedKey& next) {
-  constexpr int kRestOfSequenceMs = 25;
-  bool first = true;
-  while (next_typed_key(next, kRestOfSequenceMs)) {
-    if (next.kind != OK || next.key > 0x7e || next.key < 0x20) return true;
-    const auto c = static_cast<char>(next.key);
-    const bool parameter = c >= 0x20 && c <= 0x3f;
-    const bool linux_function_key = csi && first && c == '[';
-    first = false;
-    if (parameter || linux_function_key) continue;
-    return next_typed_key(next, 0);  // the final byte ends it
-  }
-  return false;
 }
 
 }  // namespace
@@ -194,41 +153,14 @@ void bind_pc_keys() {
   for (int i = 0; i < kKeyCount; ++i)
     for (const char* form : kKeys[i].other_forms)
       if (form) bind_if_free(form, kFirstKeyCode + i);
-  // ESC and the key; ESC O and ESC [ begin other keys, so Alt-Shift-O is not bound.
+  // ESC and the key; ESC O and ESC [ begin other keys, so Alt-Shift-O is not bound, and ESC P
+  // begins a string the terminal sends, which the key decoder tells from Alt-Shift-P.
   for (const KeyboardRow& row : kAltRows)
     for (const char* key = row.keys; *key; ++key)
       for (char c : {*key, static_cast<char>(std::toupper(static_cast<unsigned char>(*key)))}) {
         const char sequence[] = {'\x1b', c, '\0'};
-        bind_if_free(sequence, kFirstAltCode + c);
+        if (c != 'P') bind_if_free(sequence, kFirstAltCode + c);
       }
-}
-
-void read_pc_keys(const std::function<void(PcKey)>& take) {
-  TypedKey key;
-  bool have = next_typed_key(key, 0);
-  while (have) {
-    if (!key.is_character(0x1b)) {
-      if (std::optional<PcKey> pc = key.kind == KEY_CODE_YES
-                                        ? pc_key_for_function_key(static_cast<int>(key.key))
-                                        : pc_key_for_character(static_cast<char32_t>(key.key)))
-        take(*pc);
-      have = next_typed_key(key, 0);
-      continue;
-    }
-    // curses gives a lone ESC for the Escape key, and for the first byte of a sequence it
-    // has no key for, whose other bytes follow at once.
-    TypedKey after;
-    if (!next_typed_key(after, 0)) {
-      take(PcKey{27, 0});
-      return;
-    }
-    if (after.is_character('[') || after.is_character('O')) {
-      have = skip_sequence(after.is_character('['), key);
-    } else {
-      take(PcKey{27, 0});
-      key = after;
-    }
-  }
 }
 
 std::optional<PcKey> pc_key_for_function_key(int curses_key) {
@@ -237,7 +169,16 @@ std::optional<PcKey> pc_key_for_function_key(int curses_key) {
       curses_key - kFirstKeyCode < static_cast<int>(std::size(kKeys)))
     return kKeys[curses_key - kFirstKeyCode].pc;
   if (curses_key > kFirstAltCode && curses_key - kFirstAltCode < 0x80)
-    return alt_key(static_cast<char>(curses_key - kFirstAltCode));
+    return pc_key_for_alt(static_cast<char32_t>(curses_key - kFirstAltCode));
+  return std::nullopt;
+}
+
+std::optional<PcKey> pc_key_for_alt(char32_t c) {
+  if (c == 0 || c >= 0x80) return std::nullopt;
+  const auto key = static_cast<char>(std::tolower(static_cast<int>(c)));
+  for (const KeyboardRow& row : kAltRows)
+    if (const char* at = std::strchr(row.keys, key))
+      return extended(static_cast<uint8_t>(row.first_scan + (at - row.keys)));
   return std::nullopt;
 }
 

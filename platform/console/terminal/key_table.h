@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 
 namespace pwk {
@@ -21,14 +20,12 @@ struct PcKey {
 // those keys as codes that pc_key_for_function_key knows. A key the entry gives one byte is left
 // to arrive as that character.
 void bind_pc_keys();
-// Reads every key the current curses screen has waiting and gives each to `take` as the PC key
-// it stands for. A key without a PC code gives nothing: a function key the table lacks, a
-// character code page 437 cannot show, and an escape sequence no key was bound to, which is
-// dropped whole however many bytes it has.
-void read_pc_keys(const std::function<void(PcKey)>& take);
 // A function key as ncurses reports it once the keys are bound; nothing for a key the PC
 // keyboard has no code for.
 std::optional<PcKey> pc_key_for_function_key(int curses_key);
+// Alt with the key that types `c`, a letter in either case, a digit, "-" or "="; nothing for any
+// other character.
+std::optional<PcKey> pc_key_for_alt(char32_t c);
 // A typed character; nothing for one that code page 437 cannot show.
 std::optional<PcKey> pc_key_for_character(char32_t c);
 

@@ -2,66 +2,14 @@
 #include "platform/console/terminal/key_table.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <set>
 #include <string>
-#include <string_view>
 
-#define NCURSES_NOMACROS
-#include <curses.h>
+#include "platform/console/terminal/typed_keys_testing.h"
 
 namespace pwk {
 namespace {
-
-// A curses screen of one terminal type that reads what the test types into a pipe, with the
-// keys bound as the terminal console binds them.
-class TypedKeys {
- public:
-  explicit TypedKeys(const char* terminal_type) {
-    int ends[2];
-    if (pipe(ends) != 0) return;
-    typed_ = ends[1];
-    input_ = fdopen(ends[0], "r");
-    output_ = std::fopen("/dev/null", "w");
-    screen_ = newterm(terminal_type, output_, input_);
-    if (!screen_) return;
-    raw();
-    nonl();
-    keypad(stdscr, TRUE);
-    bind_pc_keys();
-    set_escdelay(25);
-    wtimeout(stdscr, 0);
-  }
-  ~TypedKeys() {
-    if (screen_) {
-      endwin();
-      delscreen(screen_);
-    }
-    if (output_) std::fclose(output_);
-    if (input_) std::fclose(input_);
-    if (typed_ >= 0) close(typed_);
-  }
-  bool usable() const { return screen_ != nullptr; }
-
-  // The PC key codes that `bytes`, arriving at once, give: "0 115 97".
-  std::string codes_for(std::string_view bytes) {
-    if (write(typed_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return {};
-    std::string codes;
-    read_pc_keys([&](PcKey pc) {
-      codes += (codes.empty() ? "" : " ") + std::to_string(pc.code);
-      if (pc.code == 0) codes += " " + std::to_string(pc.scan);
-    });
-    return codes;
-  }
-
- private:
-  int typed_ = -1;
-  FILE* input_ = nullptr;
-  FILE* output_ = nullptr;
-  SCREEN* screen_ = nullptr;
-};
 
 struct KeyCase {
   const char* terminal_type;
@@ -74,7 +22,7 @@ void expect_codes(const std::vector<KeyCase>& cases) {
   std::set<std::string> missing;
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(std::string(c.terminal_type) + ": " + c.key);
-    TypedKeys keys(c.terminal_type);
+    TypedKeys keys(c.terminal_type, 25);
     if (!keys.usable()) {
       missing.insert(c.terminal_type);
       continue;
@@ -221,6 +169,7 @@ TEST(KeyTableTest, AltWithALetterOrDigitGivesItsScanCode) {
       {"xterm-256color", alt('z'), "0 44", "Alt-Z"},
       {"xterm-256color", alt('x'), "0 45", "Alt-X"},
       {"xterm-256color", alt('X'), "0 45", "Alt-Shift-X"},
+      {"xterm-256color", alt('P'), "0 25", "Alt-Shift-P, which also begins a DCS string"},
       {"xterm-256color", alt('m'), "0 50", "Alt-M"},
       {"xterm-256color", alt('o'), "0 24", "Alt-O"},
       {"xterm-256color", alt('1'), "0 120", "Alt-1"},
@@ -262,6 +211,8 @@ TEST(KeyTableTest, KeysWithoutAPcCodeAreDropped) {
       {"vt100", "\x1b[1;5A", "", "Ctrl-Up"},
       {"xterm-256color", "\x1b[", "", "Alt-["},
       {"xterm-256color", "\x1b[99;9z", "", "no key at all"},
+      {"xterm-256color", "\x1bP1$r0m\x1b\\x", "120", "a DCS reply, then x"},
+      {"linux", "\x1b]11;rgb:0000/0000/0000\x07x", "120", "an OSC reply, then x"},
   });
   for (int key : {KEY_MOUSE, KEY_RESIZE, KEY_UP, KEY_F(11)}) {
     SCOPED_TRACE(key);

@@ -1,6 +1,5 @@
 // The terminal console: the screen model drawn with ncursesw on the normal screen (rows 2 to 25
-// of it on a terminal of 24 rows), keys decoded by ncurses and turned into PC key codes, tones
-// as the terminal bell.
+// of it on a terminal of 24 rows), keys from the terminal's keyboard, tones as the terminal bell.
 #include "platform/console/terminal/terminal_console.h"
 
 #include <langinfo.h>
@@ -23,6 +22,7 @@
 
 #include "platform/console/terminal/curses_palette.h"
 #include "platform/console/terminal/key_table.h"
+#include "platform/console/terminal/terminal_keyboard.h"
 #include "platform/console/terminal/terminal_signals.h"
 #include "platform/console/terminal/terminfo_caps.h"
 #include "platform/shared/coarse_clock.h"
@@ -33,7 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kEscapeDelayMs = 25;
 // The first row of the screen never holds more than its background, so a terminal one row
 // short shows the other 24.
 constexpr int kSmallestRows = kScreenRows - 1;
@@ -91,6 +90,7 @@ void use_utf8_characters() {
 
 class TerminalConsole : public ConsoleBackend {
  public:
+  explicit TerminalConsole(int escape_delay_ms) : keyboard_(STDIN_FILENO, escape_delay_ms) {}
   ~TerminalConsole() override { close_terminal_console(); }
 
   void present(const ScreenImage& screen) override {
@@ -100,37 +100,39 @@ class TerminalConsole : public ConsoleBackend {
   }
 
   bool key_ready() override {
-    if (codes_.empty() && !input_ended_) {
+    if (keyboard_.codes().empty() && !keyboard_.input_ended()) {
       handle_resize();
-      wait_for_input(0);
+      keyboard_.wait_for_input(0);
     }
-    return !codes_.empty() || input_ended_;
+    return !keyboard_.codes().empty() || keyboard_.input_ended();
   }
 
   std::optional<uint8_t> next_code() override {
-    while (codes_.empty()) {
-      if (input_ended_) return std::nullopt;
+    std::deque<uint8_t>& codes = keyboard_.codes();
+    while (codes.empty()) {
+      if (keyboard_.input_ended()) return std::nullopt;
       handle_resize();
-      wait_for_input(-1);
+      keyboard_.wait_for_input(-1);
     }
-    uint8_t code = codes_.front();
-    codes_.pop_front();
+    uint8_t code = codes.front();
+    codes.pop_front();
     return code;
   }
 
   // The keyboard is looked at every kCtrlCLookMs at most; the codes decoded already are looked
   // through every time, which costs nothing while none wait.
   bool take_ctrl_c() override {
-    if (!input_ended_) {
+    if (!keyboard_.input_ended()) {
       const int64_t now = coarse_now_ms();
       if (now - keyboard_looked_at_ms_ >= kCtrlCLookMs) {
         keyboard_looked_at_ms_ = now;
         handle_resize();
-        wait_for_input(0);
+        keyboard_.wait_for_input(0);
       }
     }
-    const std::size_t through = codes_through_ctrl_c(codes_.begin(), codes_.end());
-    codes_.erase(codes_.begin(), codes_.begin() + static_cast<std::ptrdiff_t>(through));
+    std::deque<uint8_t>& codes = keyboard_.codes();
+    const std::size_t through = codes_through_ctrl_c(codes.begin(), codes.end());
+    codes.erase(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(through));
     return through > 0;
   }
 
@@ -230,31 +232,9 @@ class TerminalConsole : public ConsoleBackend {
     draw();
   }
 
-  // Waits up to `ms` (-1: as long as it takes) for keys and decodes all that have arrived.
-  // Input that is readable yet holds nothing has ended (end of file, or the terminal is gone).
-  void wait_for_input(int ms) {
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&input, 1, ms);
-    if (ready <= 0) return;  // nothing yet, or a signal to look at
-    int waiting = 0;
-    if ((input.revents & POLLIN) && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting > 0) {
-      decode_keys();
-      return;
-    }
-    input_ended_ = true;
-  }
-
-  void decode_keys() {
-    read_pc_keys([this](PcKey pc) {
-      codes_.push_back(pc.code);
-      if (pc.code == 0) codes_.push_back(pc.scan);
-    });
-  }
-
   ScreenImage wanted_;
   std::optional<bool> cursor_visible_;  // unknown until the first picture sets it
-  std::deque<uint8_t> codes_;
-  bool input_ended_ = false;
+  TerminalKeyboard keyboard_;
   int64_t keyboard_looked_at_ms_ = 0;
   uint16_t tone_hz_ = 0;
   Clock::time_point tone_started_;
@@ -298,14 +278,13 @@ std::unique_ptr<ConsoleBackend> open_terminal_console(std::string& problem) {
   keypad(stdscr, TRUE);
   bind_pc_keys();
   meta(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
   set_up_palette(colours_wanted());
   std::string reset = terminal_reset_bytes();
   if (terminal.linux_console) reset += "\x1b[10]\x1b[11]";  // the bell's own pitch and length
   set_signal_reset_bytes(reset);
   static bool registered = false;
   if (!registered) registered = std::atexit(close_terminal_console) == 0;
-  return std::make_unique<TerminalConsole>();
+  return std::make_unique<TerminalConsole>(escape_delay_ms(std::getenv("ESCDELAY")));
 }
 
 void close_terminal_console() {
