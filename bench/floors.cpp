@@ -2,20 +2,24 @@
 // entry's type from the listing (fstatat only where the listing has none), and the same walk
 // reading every regular file in 32 KiB blocks. A third walk reads as the keyword search has to:
 // each file's status fetched before it is opened, the opened file checked to be a regular file,
-// and a short block taken as its end. The parallel floor reads as that third walk does, on a
-// number of threads that each take a folder, list it, hand its folders on and read its files, in
-// no order. Prints the number of files met.
+// and a short block taken as its end. The parallel floors read as that third walk does, on a
+// number of threads that take folders from a list made before they start by one atomic index,
+// with no lock and no waiting, each with a table of descriptors of its own: each opens its folder by its path beneath the tree's root, and
+// either lists it (`read-parallel`, the folders listed by a `list` run) or reads the files the
+// list names in it (`read-parallel-files`, the files listed too). Prints the number of files met (the parallel floors: of regular files).
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -28,17 +32,21 @@ bool checked = false;
 alignas(4096) unsigned char block[32768];
 long files = 0;
 
-// The folders the threads of the parallel floor still have to list, by their paths below the
-// root; `pending` counts them and those being listed, so that the threads end when it is 0.
-struct Folders {
-  int root_fd = -1;
-  std::mutex mutex;
-  std::condition_variable work;
-  std::vector<std::string> queued;
-  long pending = 0;
-  long files = 0;
+// A folder of the list the parallel floors take, by its path below the root ("." for the root),
+// with the names of its regular files where the files are listed too.
+struct ListedFolder {
+  std::string path;
+  std::vector<std::string> files;
 };
-Folders* parallel = nullptr;
+
+// The folders the threads of a parallel floor take, each once, by the next index.
+struct FolderList {
+  int root_fd = -1;
+  bool files_listed = false;
+  std::vector<ListedFolder> folders;
+  std::atomic<std::size_t> next{0};
+  std::atomic<long> files{0};
+};
 
 // The type of a listed entry, asked of the file system where the listing does not say; DT_UNKNOWN
 // when the entry is gone.
@@ -67,56 +75,86 @@ void read_file(int dir_fd, const char* name, unsigned char* buffer = block) {
   close(fd);
 }
 
-// One thread of the parallel floor: takes a folder, lists it, queues its folders and reads its
-// regular files as the third walk does.
-void read_folders() {
+// One thread of a parallel floor: takes folders by the next index until none is left, lists
+// each or takes its files from the list, and reads its regular files as the third walk does.
+void read_folders(FolderList& list) {
+  // A table of descriptors of its own, as pwk's reading threads take: opens and closes on one
+  // shared table wait for each other.
+  unshare(CLONE_FILES);
   std::vector<unsigned char> buffer(sizeof block);
-  std::vector<std::string> found;
   long counted = 0;
-  for (;;) {
-    std::string folder;
-    {
-      std::unique_lock<std::mutex> lock(parallel->mutex);
-      parallel->work.wait(lock, [] { return parallel->pending == 0 || !parallel->queued.empty(); });
-      if (parallel->queued.empty()) break;
-      folder = std::move(parallel->queued.back());
-      parallel->queued.pop_back();
-    }
-    const int dir_fd = openat(parallel->root_fd, folder.empty() ? "." : folder.c_str(),
+  for (std::size_t i; (i = list.next.fetch_add(1, std::memory_order_relaxed)) <
+                      list.folders.size();) {
+    const ListedFolder& folder = list.folders[i];
+    const int dir_fd = openat(list.root_fd, folder.path.c_str(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    DIR* dir = dir_fd < 0 ? nullptr : fdopendir(dir_fd);
-    found.clear();
-    while (dir) {
-      dirent* entry = readdir(dir);
-      if (!entry) break;
-      const std::string_view name = entry->d_name;
-      if (name == "." || name == "..") continue;
-      const unsigned char type = entry_type(dir, *entry);
-      if (type == DT_UNKNOWN) continue;
-      if (type == DT_DIR) {
-        found.push_back(folder.empty() ? std::string(name) : folder + "/" + std::string(name));
-        continue;
-      }
-      ++counted;
-      if (type == DT_REG) read_file(dirfd(dir), entry->d_name, buffer.data());
-    }
-    if (dir) {
-      closedir(dir);
-    } else if (dir_fd >= 0) {
+    if (dir_fd < 0) continue;
+    if (list.files_listed) {
+      for (const std::string& name : folder.files) read_file(dir_fd, name.c_str(), buffer.data());
+      counted += static_cast<long>(folder.files.size());
       close(dir_fd);
+      continue;
     }
-    bool ended = false;
-    {
-      const std::lock_guard<std::mutex> lock(parallel->mutex);
-      parallel->pending += static_cast<long>(found.size()) - 1;
-      for (std::string& below : found) parallel->queued.push_back(std::move(below));
-      ended = parallel->pending == 0;
+    DIR* dir = fdopendir(dir_fd);
+    if (!dir) {
+      close(dir_fd);
+      continue;
     }
-    if (ended || found.size() > 1) parallel->work.notify_all();
-    if (!found.empty()) parallel->work.notify_one();
+    while (dirent* entry = readdir(dir)) {
+      if (entry_type(dir, *entry) != DT_REG) continue;
+      ++counted;
+      read_file(dir_fd, entry->d_name, buffer.data());
+    }
+    closedir(dir);
   }
-  const std::lock_guard<std::mutex> lock(parallel->mutex);
-  parallel->files += counted;
+  list.files += counted;
+}
+
+// Every folder of the tree below `dir_fd`, at `path`, in the walk's order, each with the names of
+// its regular files: "D PATH", then "F NAME" for each file, one a line.
+void list_tree(int dir_fd, const std::string& path) {
+  DIR* dir = fdopendir(dir_fd);
+  if (!dir) {
+    close(dir_fd);
+    return;
+  }
+  std::printf("D %s\n", path.c_str());
+  std::vector<std::string> folders;
+  while (dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const unsigned char type = entry_type(dir, *entry);
+    if (type == DT_DIR) folders.emplace_back(name);
+    if (type == DT_REG) std::printf("F %s\n", entry->d_name);
+  }
+  for (const std::string& name : folders) {
+    const int sub = openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (sub >= 0) list_tree(sub, path == "." ? name : path + "/" + name);
+  }
+  closedir(dir);
+}
+
+int read_parallel(int root_fd, const char* list_path, int threads, bool files_listed) {
+  FolderList list;
+  list.root_fd = root_fd;
+  list.files_listed = files_listed;
+  std::ifstream in(list_path);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("D ")) {
+      list.folders.push_back({line.substr(2), {}});
+    } else if (files_listed && line.starts_with("F ") && !list.folders.empty()) {
+      list.folders.back().files.push_back(line.substr(2));
+    }
+  }
+  if (list.folders.empty()) {
+    std::fprintf(stderr, "%s: no folder listed\n", list_path);
+    return 1;
+  }
+  std::vector<std::thread> running;
+  for (int i = 0; i < std::max(1, threads); ++i) running.emplace_back(read_folders, std::ref(list));
+  for (std::thread& thread : running) thread.join();
+  std::printf("%ld\n", list.files.load());
+  return 0;
 }
 
 void walk(int dir_fd) {
@@ -144,35 +182,29 @@ void walk(int dir_fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool parallel_read = argc == 4 && std::strcmp(argv[1], "read-parallel") == 0;
-  if (!parallel_read &&
-      (argc != 3 || (std::strcmp(argv[1], "walk") != 0 && std::strcmp(argv[1], "read") != 0 &&
-                     std::strcmp(argv[1], "read-checked") != 0))) {
+  const std::string_view mode = argc > 1 ? argv[1] : "";
+  const bool parallel = mode == "read-parallel" || mode == "read-parallel-files";
+  if (parallel ? argc != 5
+               : argc != 3 || (mode != "walk" && mode != "read" && mode != "read-checked" &&
+                               mode != "list")) {
     std::fprintf(stderr,
-                 "usage: pwk_floor walk|read|read-checked DIRECTORY\n"
-                 "       pwk_floor read-parallel DIRECTORY THREADS\n");
+                 "usage: pwk_floor walk|read|read-checked|list DIRECTORY\n"
+                 "       pwk_floor read-parallel|read-parallel-files DIRECTORY LIST THREADS\n");
     return 2;
   }
-  checked = parallel_read || std::strcmp(argv[1], "read-checked") == 0;
-  read_files = checked || std::strcmp(argv[1], "read") == 0;
+  checked = parallel || mode == "read-checked";
+  read_files = checked || mode == "read";
   int fd = open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     std::perror(argv[2]);
     return 1;
   }
-  if (!parallel_read) {
-    walk(fd);
-    std::printf("%ld\n", files);
+  if (parallel) return read_parallel(fd, argv[3], std::atoi(argv[4]), mode == "read-parallel-files");
+  if (mode == "list") {
+    list_tree(fd, ".");
     return 0;
   }
-  Folders folders;
-  folders.root_fd = fd;
-  folders.queued.emplace_back();
-  folders.pending = 1;
-  parallel = &folders;
-  std::vector<std::thread> threads;
-  for (int i = 0; i < std::max(1, std::atoi(argv[3])); ++i) threads.emplace_back(read_folders);
-  for (std::thread& thread : threads) thread.join();
-  std::printf("%ld\n", folders.files);
+  walk(fd);
+  std::printf("%ld\n", files);
   return 0;
 }
