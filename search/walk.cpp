@@ -1,9 +1,9 @@
 // The search: set-up, the directory walks with their file tests, and the hits sent to the sink.
 #include "search/walk.h"
 
+#include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "base/letters.h"
 #include "platform/dos/dos.h"
@@ -137,8 +137,10 @@ class Walk {
 
   const SearchPlan& plan_;
   SearchSink& sink_;
-  std::vector<FoundEntry> levels_;
-  std::vector<std::size_t> parent_lengths_;  // the directory's length at each level above
+  // In blocks that grow as the walk goes down, not in one that doubles: a deep tree would leave
+  // up to half of it unused.
+  std::deque<FoundEntry> levels_;
+  std::deque<std::size_t> parent_lengths_;  // the directory's length at each level above
   std::string directory_;                    // of the deepest level, "\" to "\"
   std::string line_;
   std::string host_path_;  // of every hit, as its line is

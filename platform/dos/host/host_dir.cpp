@@ -37,19 +37,19 @@ std::size_t anchored_length_below(const HostDir& parent, std::string_view name) 
 
 HostDir::HostDir(std::shared_ptr<HostDir> parent_dir, std::string dir_name, Links dir_links,
                  int dir_fd)
-    : drive_root(false),
-      parent(std::move(parent_dir)),
+    : parent(std::move(parent_dir)),
       name(std::move(dir_name)),
       links(dir_links),
       fd(dir_fd),
+      drive_root(false),
       anchor(false),
       anchored_length(anchored_length_below(*parent, name)) {}
 
 HostDir::HostDir(std::string path, int root_fd)
-    : drive_root(true),
-      name(std::move(path)),
+    : name(std::move(path)),
       links(Links::kRefused),
       fd(root_fd),
+      drive_root(true),
       anchor(true),
       anchored_length(0) {}
 

@@ -52,16 +52,18 @@ struct HostDir {
   HostDir(const HostDir&) = delete;
   HostDir& operator=(const HostDir&) = delete;
 
-  const bool drive_root;
+  // The small fields stand together: a deep tree holds a directory for every level.
   std::shared_ptr<HostDir> parent;  // null at a drive's root
   std::string name;  // the path in `parent`, "/"-separated (at a drive's root: its host path)
   Links links;       // how `name` may be resolved again
   int fd;            // -1 while given up
-  OpenDirectories* counted_by = nullptr;  // while it holds a descriptor that counts
-  uint64_t last_use = 0;
+  const bool drive_root;
   bool lost = false;        // could not be opened again as the same directory, or has moved
   uint16_t lost_error = 0;  // kErrorTooManyOpenFiles when it was lost for want of descriptors
   bool anchor;              // the paths of the directories below it start here
+  bool identified = false;  // `device` and `inode` are known
+  OpenDirectories* counted_by = nullptr;  // while it holds a descriptor that counts
+  uint64_t last_use = 0;
   // The length of its path below its anchor, or kUnanchored when that is too long to open.
   std::size_t anchored_length;
   int64_t placed_ms = 0;  // when it was last found at its path beneath its anchor
@@ -95,7 +97,6 @@ struct HostDir {
   // opened beneath (of an anchor); false when there is none.
   bool reading_copy();
   std::shared_ptr<const DescriptorCopy> reading_base;
-  bool identified = false;
   dev_t device = 0;
   ino_t inode = 0;
 };

@@ -11,6 +11,17 @@
 #include "platform/dos/host/host_errors.h"
 
 namespace pwk {
+namespace {
+
+// The bytes of one read of a folder's entries up to which its listing takes room only for the
+// names the read holds.
+constexpr std::size_t kSmallListing = 1024;
+
+bool is_dots(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+}  // namespace
 
 void Listing::add(std::string_view name, uint8_t type) {
   uint64_t order_key = 0;
@@ -50,10 +61,20 @@ uint16_t read_listing(int fd, char* buffer, std::size_t size, std::string_view p
     if (length < 0) return dos_error(errno);
     if (length == 0) return 0;
     // Room at once for what the first read delivers, which is all of most directories: each
-    // record holds its name with a zero byte after it, and takes at least 24 bytes.
-    if (first) {
+    // record holds its name with a zero byte after it, and takes at least 24 bytes. A small
+    // folder takes room for its names but the dots, no more: a chain of folders deep down keeps
+    // the listing of every folder on the way, most of them holding a name or two.
+    if (first && static_cast<std::size_t>(length) > kSmallListing) {
       listing.items.reserve(listing.items.size() + static_cast<std::size_t>(length) / 24);
       listing.names.reserve(listing.names.size() + static_cast<std::size_t>(length));
+    } else if (first) {
+      std::size_t names = 0;
+      for (ssize_t at = 0; at < length;) {
+        const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
+        at += record->d_reclen;
+        names += !is_dots(record->d_name);
+      }
+      listing.items.reserve(listing.items.size() + names);
     }
     for (ssize_t at = 0; at < length;) {
       const auto* record = reinterpret_cast<const dirent64*>(buffer + at);

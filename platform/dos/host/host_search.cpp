@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host/beneath_open.h"
@@ -185,7 +186,7 @@ class HostSearch : public DirectorySearch {
 
   void host_path(std::string& path) override {
     const std::string_view name = current() ? listing_.name_of(*current()) : std::string_view();
-    if (dir_path_.empty()) {
+    if (!dir_path_) {
       std::string dir_path = host_path_of(*dir_, context_->path_names);
       // The directory's own path is kept while it is short: kept at every depth, the paths would
       // take room that grows with the square of the depth.
@@ -194,9 +195,9 @@ class HostSearch : public DirectorySearch {
         append_name(path, name);
         return;
       }
-      dir_path_ = std::move(dir_path);
+      dir_path_ = std::make_unique<const std::string>(std::move(dir_path));
     }
-    path.assign(dir_path_);
+    path.assign(*dir_path_);
     append_name(path, name);
   }
 
@@ -303,17 +304,20 @@ class HostSearch : public DirectorySearch {
   }
 
   // The context outlives the directories, which give their descriptors up through it.
+  // The small fields stand together at the end: a deep tree holds a search for every level.
   std::shared_ptr<FolderContext> context_;
   std::shared_ptr<HostDir> dir_;
-  uint8_t mask_;
   Listing listing_;
   std::size_t first_sorted_ = 0;
-  bool on_pseudo_file_system_ = false;
-  std::string dir_path_;  // the directory's host path, once asked, when it is short
+  // The directory's host path, once asked, when it is short; apart, since most folders are
+  // never asked it.
+  std::unique_ptr<const std::string> dir_path_;
   std::shared_ptr<const QueuedDirectory> queued_directory_;
-  bool no_queued_directory_ = false;
   std::size_t index_ = static_cast<std::size_t>(-1);
   Current current_;
+  uint8_t mask_;
+  bool on_pseudo_file_system_ = false;
+  bool no_queued_directory_ = false;
   bool finished_ = false;
 };
 
