@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/host/host_errors.h"
@@ -62,19 +63,23 @@ uint16_t read_listing(int fd, char* buffer, std::size_t size, std::string_view p
     if (length == 0) return 0;
     // Room at once for what the first read delivers, which is all of most directories: each
     // record holds its name with a zero byte after it, and takes at least 24 bytes. A small
-    // folder takes room for its names but the dots, no more: a chain of folders deep down keeps
-    // the listing of every folder on the way, most of them holding a name or two.
+    // folder takes room for the names of its records but the dots, no more: a chain of folders
+    // deep down keeps the listing of every folder on the way, most of them holding a name or
+    // two.
     if (first && static_cast<std::size_t>(length) > kSmallListing) {
       listing.items.reserve(listing.items.size() + static_cast<std::size_t>(length) / 24);
       listing.names.reserve(listing.names.size() + static_cast<std::size_t>(length));
     } else if (first) {
-      std::size_t names = 0;
+      std::size_t names = 0, name_bytes = 0;
       for (ssize_t at = 0; at < length;) {
         const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
         at += record->d_reclen;
-        names += !is_dots(record->d_name);
+        if (is_dots(record->d_name)) continue;
+        ++names;
+        name_bytes += record->d_reclen - offsetof(dirent64, d_name);
       }
       listing.items.reserve(listing.items.size() + names);
+      listing.names.reserve(listing.names.size() + name_bytes);
     }
     for (ssize_t at = 0; at < length;) {
       const auto* record = reinterpret_cast<const dirent64*>(buffer + at);
