@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "app/memory_reserve.h"
 #include "app/options.h"
 #include "app/plain_output.h"
 #include "app/program.h"
@@ -16,6 +17,13 @@
 extern char** environ;
 
 namespace {
+
+// Memory that cannot be had ends the program with a line that says so, and status 2, or 1 where
+// the output is a terminal, on which the status tells only whether the program could run.
+int out_of_memory() {
+  pwk::write_own_error_line(pwk::kOutOfMemory);
+  return pwk::standard_output_is_terminal() ? 1 : 2;
+}
 
 int run_on_terminal(pwk::DosServices& dos) {
   std::string problem;
@@ -34,16 +42,17 @@ int run_on_terminal(pwk::DosServices& dos) {
     return end.code;
   } catch (const std::bad_alloc&) {
     pwk::close_terminal_console();
-    pwk::write_error_line(pwk::kOutOfMemory);
-    return 1;
+    return out_of_memory();
   }
 }
 
 }  // namespace
 
-// Memory that cannot be had ends the program with a line that says so, never with an abort.
+// From the first allocation on, memory that cannot be had ends the program with a line that
+// says so, never with an abort.
 int main(int argc, char** argv) {
   pwk::hold_standard_descriptors();
+  if (!pwk::hold_memory_reserve()) return out_of_memory();
   try {
     std::unique_ptr<pwk::DosServices> dos = pwk::open_host_dos(argc, argv, environ);
     pwk::install_dos(dos.get());
@@ -51,7 +60,6 @@ int main(int argc, char** argv) {
     if (request != pwk::InformationRequest::kNone) return pwk::answer_information_request(request);
     return pwk::standard_output_is_terminal() ? run_on_terminal(*dos) : pwk::run_plain(*dos);
   } catch (const std::bad_alloc&) {
-    pwk::write_error_line(pwk::kOutOfMemory);
-    return 2;
+    return out_of_memory();
   }
 }

@@ -173,7 +173,7 @@ int run_plain(DosServices& dos) {
   } catch (const std::bad_alloc&) {
     // What was found is handed on before the run ends.
     output.finish(2);
-    write_error_line(kOutOfMemory);
+    write_own_error_line(kOutOfMemory);
     return 2;
   }
 }

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -60,11 +61,29 @@ bool drain(int out_fd, int err_fd, Clock::time_point deadline, ChildOutcome& out
   return true;
 }
 
+// A pseudo-terminal of 80x25 as the pair a pipe gives: the side read, and the terminal the
+// child writes to. False when the host has none to give.
+bool open_terminal(int ends[2]) {
+  ends[0] = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (ends[0] < 0) return false;
+  const winsize size{25, 80, 0, 0};
+  const char* name = grantpt(ends[0]) == 0 && unlockpt(ends[0]) == 0 ? ptsname(ends[0]) : nullptr;
+  ends[1] = name ? open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+  if (ends[1] < 0 || ioctl(ends[1], TIOCSWINSZ, &size) != 0) {
+    close(ends[0]);
+    if (ends[1] >= 0) close(ends[1]);
+    return false;
+  }
+  return true;
+}
+
 ChildOutcome run_child(const std::function<void()>& in_child, const ChildOptions& options) {
   ChildOutcome outcome;
   int out_pipe[2], err_pipe[2];
-  if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0) {
-    outcome.err = "no pipe";
+  const bool out_made =
+      options.terminal_output ? open_terminal(out_pipe) : pipe2(out_pipe, O_CLOEXEC) == 0;
+  if (!out_made || pipe2(err_pipe, O_CLOEXEC) != 0) {
+    outcome.err = options.terminal_output ? "no terminal" : "no pipe";
     return outcome;
   }
   std::fflush(nullptr);

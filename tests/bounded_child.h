@@ -20,6 +20,9 @@ struct ChildOptions {
   std::chrono::milliseconds deadline{20000};
   std::string directory;      // the child's working directory, when set
   bool unprivileged = false;  // as root, the child runs as user and group 65534
+  // Standard output is a terminal of 80x25 (a pseudo-terminal), what is written to it read as
+  // `out`; standard input stays /dev/null.
+  bool terminal_output = false;
   // Runs in the child before the body or the program starts; false ends the child with code 123.
   std::function<bool()> before_start;
 };

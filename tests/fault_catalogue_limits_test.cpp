@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,79 @@ TEST(FaultCatalogue, LittleAddressSpaceNeverAbortsTheSearch) {
       EXPECT_EQ(outcome.out, full.out);
       EXPECT_EQ(outcome.err, "");
     }
+  }
+}
+
+// The lowest limit of address space, in KiB, at which `run` gets past the loader, which must
+// map the program and its libraries before the program's own first allocation: found by
+// halving, since a limit that lets the loader map them all lets it at any limit above too.
+rlim_t lowest_limit_past_the_loader(const std::function<ChildOutcome(rlim_t)>& run) {
+  rlim_t low = 256, high = 256 * 1024;  // the loader fails at `low` and gets past at `high`
+  while (high - low > 1) {
+    const rlim_t middle = (low + high) / 2;
+    (run(middle).exit_code == 127 ? low : high) = middle;
+  }
+  return high;
+}
+
+// Memory that cannot be had ends the run with one line on standard error from the first
+// allocation of the program on, never with an abort: status 2, or 1 on a terminal. Every limit
+// of address space is tried, a few KiB apart, from the lowest that gets past the loader to well
+// above the lowest at which the run goes to its end: between them lie the limits that leave the
+// C++ runtime no room for the pool it throws exceptions from when the heap has none. A run that
+// goes to its end on a terminal takes a fifth of a second (the end screen's beeps): those limits
+// lie further apart.
+TEST(FaultCatalogue, MemoryThatRunsOutAtStartEndsTheRunWithALine) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized build reserves more address space than any limit tried leaves";
+#endif
+  Tree tree;
+  tree.file("A.TXT");
+  const std::string out_of_memory = "pwk: cannot go on: Cannot allocate memory\n";
+  struct Run {
+    std::string label;
+    Lines args;
+    bool terminal;
+    rlim_t step_kib;
+  };
+  for (const Run& run :
+       {Run{"--version", {"--version"}, false, 2}, Run{"plain output", kNames, false, 2},
+        Run{"on a terminal", kNames, true, 8}}) {
+    SCOPED_TRACE(run.label);
+    auto at = [&](rlim_t kib) {
+      ChildOptions options = limited(RLIMIT_AS, kib << 10);
+      options.terminal_output = run.terminal;
+      return run_pwk(run.args, {"PWK_DRIVE_T=" + tree.root(), "TERM=xterm"}, options);
+    };
+    const rlim_t lowest = lowest_limit_past_the_loader(at);
+    int out_of_memory_seen = 0;
+    std::optional<rlim_t> first_whole_run;
+    for (rlim_t kib = lowest; !first_whole_run || kib < *first_whole_run + 128;
+         kib += run.step_kib) {
+      SCOPED_TRACE("address space " + std::to_string(kib) + " KiB");
+      ASSERT_LT(kib, lowest + 64 * 1024) << "no limit let the run go to its end";
+      const ChildOutcome outcome = at(kib);
+      ASSERT_EQ(outcome.signal, 0) << describe(outcome);
+      ASSERT_NE(outcome.exit_code, 123) << "no limit of " << kib << " KiB";
+      if (outcome.exit_code == 0) {
+        if (!run.terminal) {
+          EXPECT_EQ(outcome.out, run.args == kNames ? tree.hits({"A.TXT"}) : "pwk 2.3\n");
+        }
+        EXPECT_EQ(outcome.err, "");
+        if (!first_whole_run) first_whole_run = kib;
+        continue;
+      }
+      // A terminal that curses cannot set up for want of memory is refused as one that cannot be
+      // used at all.
+      if (run.terminal && outcome.err.starts_with("pwk: the terminal cannot be set up")) {
+        EXPECT_EQ(outcome.exit_code, 1) << describe(outcome);
+        continue;
+      }
+      EXPECT_EQ(outcome.err, out_of_memory) << describe(outcome);
+      EXPECT_EQ(outcome.exit_code, run.terminal ? 1 : 2) << describe(outcome);
+      ++out_of_memory_seen;
+    }
+    EXPECT_GT(out_of_memory_seen, 0) << "no limit tried ran out of memory";
   }
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -91,6 +92,15 @@ std::string output_failure_reason() {
 
 void write_error_line(std::string_view line) {
   write_all(STDERR_FILENO, visible_text(line) + '\n');
+}
+
+// The line and its newline in one write, from the stack.
+void write_own_error_line(std::string_view line) {
+  char text[256];
+  const std::size_t length = std::min(line.size(), sizeof text - 1);
+  line.copy(text, length);
+  text[length] = '\n';
+  write_all(STDERR_FILENO, std::string_view(text, length + 1));
 }
 
 }  // namespace pwk

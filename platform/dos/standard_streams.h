@@ -31,5 +31,8 @@ std::string output_failure_reason();
 // visible escape (visible_text), so that a name or a setting a message quotes cannot act on the
 // terminal; a message of several lines is written a line at a time.
 void write_error_line(std::string_view line);
+// The same for a line of the program's own that holds nothing to escape, without taking any
+// memory: the line that tells that memory has run out.
+void write_own_error_line(std::string_view line);
 
 }  // namespace pwk
