@@ -27,8 +27,29 @@ pwk_ensure_packages() {
   fi
   echo "pwk: installing ${missing[*]}" >&2
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq >&2
-  apt-get install -y -qq "${missing[@]}" >&2
+  pwk_apt_get update -qq
+  pwk_apt_get install -y -qq "${missing[@]}"
+}
+
+# pwk_apt_get ARGS...: apt-get ARGS, its output on standard error. While another apt-get or
+# dpkg holds a lock that it needs, it waits, as apt-get itself can wait for dpkg's lock, and
+# says so once; after ten minutes it gives up with apt-get's own message.
+pwk_apt_get() {
+  local errors waited=0
+  errors="$(mktemp)"
+  until apt-get -o DPkg::Lock::Timeout=600 "$@" >&2 2>"$errors"; do
+    if ! grep -q '^E: Could not get lock' "$errors" || [ "$waited" -ge 600 ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+    [ "$waited" -gt 0 ] ||
+      echo "pwk: waiting for the apt-get or dpkg that holds $(sed -n 's/^E: Could not get lock \([^ ]*[^ .]\).*/\1/p' "$errors" | head -n 1) to finish" >&2
+    sleep 1
+    waited=$((waited + 1))
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
 }
 
 # pwk_build DIR [cmake options...]: configure DIR when it is new, then build. With PWK_QUIET=1

@@ -99,6 +99,14 @@ mkdir "$work/sources"
 tar -C "$source_dir" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$work/sources" -xf -
 "$work/sources/scripts/pwk" --version >"$work/scripts.log" 2>&1 ||
   fail "./scripts/pwk --version failed:"$'\n'"$(cat "$work/scripts.log")"
+# Once built, it builds no more while nothing changes: the second run, as every later one, says
+# nothing of its own.
+for run in second third; do
+  again="$("$work/sources/scripts/pwk" --version 2>&1)" ||
+    fail "the $run ./scripts/pwk --version failed:"$'\n'"$again"
+  [ "$again" = "$("$work/sources/build/pwk" --version)" ] ||
+    fail "the $run ./scripts/pwk --version said:"$'\n'"$again"
+done
 cmake --install "$work/sources/build" --prefix "$work/scripts-prefix" >"$work/install.log" 2>&1 ||
   fail "cmake --install of the folder of ./scripts/pwk failed:"$'\n'"$(cat "$work/install.log")"
 check_files "$work/scripts-prefix" ""
