@@ -5,9 +5,11 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/tmux_session.h"
@@ -381,12 +383,15 @@ void hide_disk_free(TerminalScreen& screen) {
   }
 }
 
-// The short pane shows rows 2 to 25 of the full one, cell by cell, and its cursor one row
-// higher. The arrows' columns of `arrows_row` are left out.
-void expect_rows_two_to_twenty_five(TmuxSession& full, TmuxSession& short_pane, int arrows_row) {
+// How the short pane fails to show rows 2 to 25 of the full one, cell by cell, with its cursor
+// one row higher; empty when it shows them. The arrows' columns of `arrows_row` are left out.
+std::string rows_two_to_twenty_five_differ(TmuxSession& full, TmuxSession& short_pane,
+                                           int arrows_row) {
   TerminalScreen whole = full.screen(), shown = short_pane.screen();
-  ASSERT_EQ(whole.size(), 25u);
-  ASSERT_EQ(shown.size(), 24u);
+  if (whole.size() != 25u || shown.size() != 24u) {
+    return "the panes have " + std::to_string(whole.size()) + " and " +
+           std::to_string(shown.size()) + " rows";
+  }
   hide_disk_free(whole);
   hide_disk_free(shown);
   int differences = 0;
@@ -404,12 +409,35 @@ void expect_rows_two_to_twenty_five(TmuxSession& full, TmuxSession& short_pane, 
                 std::to_string(want.bg) + " shown as \"" + got.glyph + "\" " +
                 std::to_string(got.fg) + "/" + std::to_string(got.bg);
     }
-  EXPECT_EQ(differences, 0) << first << "\n" << full.text() << short_pane.text();
-  if (arrows_row == kArrowsMoving) return;  // the cursor moves with the arrows
-  EXPECT_EQ(short_pane.pane_value("#{cursor_flag}"), full.pane_value("#{cursor_flag}"));
-  EXPECT_EQ(short_pane.pane_value("#{cursor_x}"), full.pane_value("#{cursor_x}"));
-  EXPECT_EQ(std::stoi(short_pane.pane_value("#{cursor_y}")),
-            std::max(std::stoi(full.pane_value("#{cursor_y}")) - 1, 0));
+  if (differences > 0) {
+    return std::to_string(differences) + " cells differ, " + first + "\n" + full.text() +
+           short_pane.text();
+  }
+  if (arrows_row == kArrowsMoving) return "";  // the cursor moves with the arrows
+  const std::string full_cursor =
+      full.pane_value("#{cursor_flag} #{cursor_x}") + " " +
+      std::to_string(std::max(std::stoi(full.pane_value("#{cursor_y}")) - 1, 0));
+  const std::string short_cursor = short_pane.pane_value("#{cursor_flag} #{cursor_x}") + " " +
+                                   short_pane.pane_value("#{cursor_y}");
+  if (short_cursor != full_cursor) {
+    return "the cursor (shown, column, row) is " + short_cursor + " in the short pane, not " +
+           full_cursor;
+  }
+  return "";
+}
+
+// Each pane is read at a moment of its own, and the program in one may have drawn a step that
+// the other is still to draw: the end screen writes its prompt a moment after the text of its
+// first lines. So the panes are read again until they agree, for as long as a text is waited
+// for; what they must agree on is the same whenever they are read.
+void expect_rows_two_to_twenty_five(TmuxSession& full, TmuxSession& short_pane, int arrows_row) {
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  std::string difference;
+  while (!(difference = rows_two_to_twenty_five_differ(full, short_pane, arrows_row)).empty() &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_EQ(difference, "");
 }
 
 TEST_F(ScreensInTerminal, TwentyFourRowsShowRowsTwoToTwentyFiveOfEveryScreen) {
