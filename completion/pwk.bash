@@ -19,7 +19,7 @@ _pwk() {
   if [[ $current == -* ]]; then
     [ -n "$options_ended" ] && return 0
     candidates=(-0 --print0 --)
-    [ "$COMP_CWORD" -eq 1 ] && candidates+=(--help --version)
+    [ "$COMP_CWORD" -eq 1 ] && candidates+=(-h --help -V --version)
   else
     # A variable set but empty maps its letter to nothing, yet counts as a mapping.
     local name any_mapping=
@@ -30,15 +30,21 @@ _pwk() {
     done
     [ -n "$any_mapping" ] || candidates=(C:)
   fi
-  mapfile -t COMPREPLY < <(compgen -W "${candidates[*]}" -- "$current")
+  # A quote that opens the word is the shell's, not part of the pattern.
+  local typed=${current#[\"\']}
+  mapfile -t COMPREPLY < <(compgen -W "${candidates[*]}" -- "$typed")
   # A drive letter typed in lower case stays so, as pwk shows it.
-  if [[ $current == [a-z] ]]; then
-    mapfile -t COMPREPLY < <(compgen -W "${candidates[*]}" -- "${current^}")
+  if [[ $typed == [a-z] ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "${candidates[*]}" -- "${typed^}")
     COMPREPLY=("${COMPREPLY[@],,}")
   fi
-  # A drive is followed by the rest of the pattern, not by a blank.
+  # A drive is followed by the rest of the pattern, not by a blank. In a quoted word readline
+  # would close the quote after the one drive, and the rest of the pattern would stand outside
+  # it: the drive's root is offered beside it, and the word is completed to what the two share,
+  # the drive, with the quote left open.
   if [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *: ]]; then
     compopt -o nospace 2>/dev/null
+    [ "$typed" = "$current" ] || COMPREPLY+=("${COMPREPLY[0]}\\")
   fi
   return 0
 }

@@ -36,8 +36,8 @@ function __pwk_drives
 end
 
 complete -c pwk -f
-complete -c pwk -n '__fish_is_first_arg' -l help -d 'the usage text and how pwk is used here'
-complete -c pwk -n '__fish_is_first_arg' -l version -d 'the version'
+complete -c pwk -n '__fish_is_first_arg' -s h -l help -d 'the usage text and how pwk is used here'
+complete -c pwk -n '__fish_is_first_arg' -s V -l version -d 'the version'
 complete -c pwk -n __pwk_options_may_follow -s 0 -l print0 -d 'end each path with a NUL'
 complete -c pwk -n '__pwk_options_may_follow; and string match -q -- "-*" (commandline -ct)' \
     -a -- -d 'end the options'

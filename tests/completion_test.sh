@@ -41,7 +41,7 @@ fish_candidates() {
 
 # A word that begins with "-" is an option where options may stand, any other the file
 # pattern's drive.
-first="-- --help --print0 --version -0"
+first="-- --help --print0 --version -0 -h -V"
 later="-- --print0 -0"
 # env | words, the last the one completed | the candidates
 cases=(
@@ -82,8 +82,54 @@ for case in "${cases[@]}"; do
       fail "$shell offers for \"pwk ${words[*]}\"${env:+ with $env}:"$'\n'"$got"$'\n'"not:"$'\n'"$expected"
   done
 done
+# In bash itself, through readline: a drive completed in a quoted word leaves the quote open for
+# the rest of the pattern, and one in a word without quotes is followed by no blank.
+# pane_until SERVER TEST: true once TEST (a command) holds for the pane's text on its standard
+# input, which is then printed; false after ten seconds.
+pane_until() {
+  local text
+  for _ in $(seq 200); do
+    text="$(tmux -L "$1" capture-pane -p)"
+    if "${@:2}" <<<"$text"; then
+      printf '%s\n' "$text"
+      return 0
+    fi
+    sleep 0.05
+  done
+  return 1
+}
+# Whether the pane shows the output of "complete -p pwk" on its first line and bash's prompt
+# under it, where readline reads the next line.
+completion_loaded() {
+  [ "$(head -n 2 | tr '\n' '|')" = "complete -F _pwk pwk|\$|" ]
+}
+# typed_line WORD: the line that bash shows once "pwk WORD", a Tab and an X are typed. Each runs
+# in a subshell of its own, on a tmux server named for it: one just ended may still hold its
+# socket.
+typed_line() {
+  local server="pwk-completion-$BASHPID" line=
+  tmux -L "$server" new-session -d -x 80 -y 5 \
+    "env -i PATH='$PATH' TERM=xterm PS1='\$ ' bash --norc --noprofile -i"
+  # The Tab is typed only while readline reads the line: typed while bash runs a command, the
+  # terminal would take it for a character of a line read whole.
+  tmux -L "$server" send-keys "clear; . '$dir/pwk.bash'; complete -p pwk" Enter
+  if pane_until "$server" completion_loaded >/dev/null; then
+    tmux -L "$server" send-keys "pwk $1" Tab X
+    line="$(pane_until "$server" grep -a -q '^\$ pwk .*X' | grep -a '^\$ pwk ')"
+  fi
+  tmux -L "$server" kill-server
+  printf '%s\n' "$line"
+}
+if command -v tmux >/dev/null; then
+  for word in "'C" '"C' "'c" C; do
+    got="$(typed_line "$word")"
+    [ "$got" = "\$ pwk ${word}:X" ] || fail "bash completes \"pwk $word\" and X to: $got"
+  done
+else
+  missing+=(tmux)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIP: ${missing[*]} not installed; bash's completions hold" >&2
+  echo "SKIP: ${missing[*]} not installed; the completions of the other shells hold" >&2
   exit 77
 fi
 echo "${#cases[@]} command lines complete alike in ${shells[*]}"

@@ -126,6 +126,12 @@ for field in "Package=pwk" "Version=$version" "Architecture=$arch"; do
   [ "$(dpkg-deb -f "$deb" "${field%%=*}")" = "${field#*=}" ] || fail "control field is not $field"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "the package names no libraries it needs"
+# Its maintainers are the copyright file's contact, at an address of no domain kept for examples.
+maintainer="$(dpkg-deb -f "$deb" Maintainer)"
+[ "$maintainer" = "$(sed -n 's/^Upstream-Contact: //p' "$source_dir/doc/copyright")" ] ||
+  fail "the package's maintainer $maintainer is not the copyright file's contact"
+placeholder='@(.*\.)?(example\.(com|net|org)|test|invalid|localhost)>$'
+[[ ! $maintainer =~ $placeholder ]] || fail "the package's maintainer $maintainer is a placeholder"
 dpkg-deb -x "$deb" "$work/unpacked"
 check_files "$work/unpacked" /usr
 
