@@ -80,6 +80,9 @@ TEST(CommandLine, ParameterListsGiveTheirDrivePatternAndKeyword) {
            {"-0 *.TXT", "C:", "\\*.TXT", "\"\""},
            {"--print0 -0 E:L*.DOC /CASH", "E:", "\\L*.DOC", "\"CASH\""},
            {"-0 /CASH", "C:", "\\*.*", "\"CASH\""},
+           {"-s *.TXT", "C:", "\\*.TXT", "\"\""},
+           {"--no-messages -0 -s E:L*.DOC /CASH", "E:", "\\L*.DOC", "\"CASH\""},
+           {"\\-s", "C:", "\\-s", "\"\""},
            {"-- -0", "C:", "\\-0", "\"\""},
            {"-0 -- -- /CASH", "C:", "\\--", "\"CASH\""},
            {"\\-h", "C:", "\\-h", "\"\""},
@@ -127,11 +130,12 @@ TEST(CommandLine, MalformedParametersEndOnTheirDialogs) {
   }
 }
 
-TEST(CommandLine, NulEndedPathsChangeNothingOnTheScreen) {
-  const Outcome plain = run_with("*.TXT"), with_nul = run_with("-0 *.TXT");
+TEST(CommandLine, TheOptionsOfPlainOutputChangeNothingOnTheScreen) {
+  const Outcome plain = run_with("*.TXT");
   EXPECT_NE(plain.screen.find("C:\\DOCS\\A.TXT"), std::string::npos) << plain.screen;
-  EXPECT_EQ(with_nul.screen, plain.screen);
-  EXPECT_EQ(run_with("--print0 *.TXT").screen, plain.screen);
+  for (const char* options : {"-0", "--print0", "-s", "--no-messages"}) {
+    EXPECT_EQ(run_with(std::string(options) + " *.TXT").screen, plain.screen) << options;
+  }
 }
 
 TEST(CommandLine, TwoSlashesAskForTheKeywordBeforeTheDriveCheck) {

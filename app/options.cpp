@@ -14,9 +14,12 @@ namespace {
 // What --help adds to the usage screen's text: how the program is used on this machine.
 constexpr std::string_view kHostHelp = R"(
 On this machine:
-  pwk [-0] [--] PATTERN [/KEYWORD | //]     pwk [-0] [--] /KEYWORD
+  pwk [-0] [-s] [--] PATTERN [/KEYWORD | //]    pwk [-0] [-s] [--] /KEYWORD
   -0, --print0   end each path with a NUL, not a newline, when the output is no
                  terminal (for xargs -0)
+  -s, --no-messages
+                 when the output is no terminal, name no file or folder that
+                 cannot be read; the status stays what it would be
   --             end the options: the next parameter is the pattern
   -h, --help     this text;  -V, --version  the version
 The options come first; a file pattern beginning with - is written \-NAME.
@@ -29,8 +32,9 @@ letters set are drives.
   PWK_THREADS    threads that read files in a keyword search (1 to 64)
   NO_COLOR       when set and not empty, the screen is drawn without colours
 When the output is not a terminal, each file found is written as its path on a
-line of its own; the status is 0 when a file was listed, 1 when none, 2 when
-the command line or the drive was refused.
+line of its own, and each file or folder that cannot be read is named on
+standard error; the status is 0 when a file was listed, 1 when none, 2 when the
+command line or the drive was refused or a file or folder was denied.
 
 More in the manual page: man pwk
 )";
@@ -43,6 +47,10 @@ bool ends_options(const std::string& parameter) {
 
 bool asks_for_nul(const std::string& parameter) {
   return parameter == "-0" || parameter == "--print0";
+}
+
+bool asks_for_no_messages(const std::string& parameter) {
+  return parameter == "-s" || parameter == "--no-messages";
 }
 
 // A long option that pwk does not know, rather than a file pattern: "--" and a name. --help and
@@ -89,10 +97,11 @@ Parameters read_options() {
   Parameters parameters;
   while (parameters.options_taken < param_count()) {
     const std::string option = param_text(parameters.options_taken + 1);
-    if (!ends_options(option) && !asks_for_nul(option)) break;
+    if (!ends_options(option) && !asks_for_nul(option) && !asks_for_no_messages(option)) break;
     ++parameters.options_taken;
     if (ends_options(option)) break;
-    parameters.nul_after_path = true;
+    if (asks_for_nul(option)) parameters.nul_after_path = true;
+    if (asks_for_no_messages(option)) parameters.no_messages = true;
   }
   return parameters;
 }

@@ -13,6 +13,7 @@ enum class InformationRequest { kNone, kUsage, kVersion, kUnknownOption };
 struct Parameters {
   int options_taken = 0;        // leading parameters that were the host's options
   bool nul_after_path = false;  // plain output ends each path with NUL, not a newline
+  bool no_messages = false;     // plain output says nothing of what cannot be read
   // The DOS parameters: those after the options.
   int count() const;
   std::string text(int n) const;  // 1-based
@@ -26,7 +27,7 @@ InformationRequest information_request();
 // error; gives the exit status.
 int answer_information_request(InformationRequest request);
 
-// Takes the leading options, "-0" or "--print0" and a closing "--".
+// Takes the leading options, "-0" or "--print0", "-s" or "--no-messages" and a closing "--".
 Parameters read_options();
 
 }  // namespace pwk

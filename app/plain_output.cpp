@@ -29,6 +29,18 @@ std::string_view limit_reached(uint16_t error) {
   }
 }
 
+// The host's words for a denial or a lock.
+std::string_view denial(uint16_t error) {
+  switch (error) {
+    case kErrorSharingViolation:
+      return "Device or resource busy";
+    case kErrorLockViolation:
+      return "Resource temporarily unavailable";
+    default:
+      return "Permission denied";
+  }
+}
+
 // Every line on standard error begins with the program's name.
 void tell(std::string_view message) {
   write_error_line("pwk: " + std::string(message));
@@ -103,7 +115,7 @@ int plain_main(PlainOutput& output) {
     return 2;
   }
   request.exclusions = exclusions;
-  PlainSink sink(output, request.drive_spec, parameters.nul_after_path);
+  PlainSink sink(output, request.drive_spec, parameters.nul_after_path, parameters.no_messages);
   run_search(request, sink);
   restore_start_dir();
   return sink.exit_status();
@@ -142,14 +154,26 @@ bool PlainSink::file_found(const ReportedFile& file) {
 
 void PlainSink::file_unreadable(const ReportedFile& file, uint16_t error) {
   if (output_.ended()) return;
-  const std::string_view path = file.host_path.empty() ? file.line : file.host_path;
   if (const std::string_view limit = limit_reached(error); !limit.empty()) {
     search_incomplete_ = true;
-    tell("cannot read " + std::string(path) + ": " + std::string(limit));
+    tell_not_read(file, limit);
     return;
   }
   // The dialog's sentences, without its request to press ENTER, naming the host's path.
-  tell(dialog_sentences(critical_file_dialog, drive_spec_, path, 6));
+  const std::string_view path = file.host_path.empty() ? file.line : file.host_path;
+  if (!no_messages_) tell(dialog_sentences(critical_file_dialog, drive_spec_, path, 6));
+}
+
+void PlainSink::access_denied(const ReportedFile& file, uint16_t error) {
+  if (output_.ended()) return;
+  search_incomplete_ = true;
+  tell_not_read(file, denial(error));
+}
+
+void PlainSink::tell_not_read(const ReportedFile& file, std::string_view why) {
+  if (no_messages_) return;
+  const std::string_view path = file.host_path.empty() ? file.line : file.host_path;
+  tell("cannot read " + std::string(path) + ": " + std::string(why));
 }
 
 void PlainSink::flush_when_due() {

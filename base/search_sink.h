@@ -25,6 +25,10 @@ class SearchSink {
   // DOS error that says why; or a folder that cannot be listed for want of descriptors (error
   // 4), with its line and path without a closing separator (its host path may then be empty).
   virtual void file_unreadable(const ReportedFile& file, uint16_t error) = 0;
+  // A file that cannot be opened or read, or a folder that cannot be listed, because the host
+  // denies it or holds it locked (DOS errors 5, 32, 33 and 65), as file_unreadable names it.
+  // DOS passes over such a file in silence.
+  virtual void access_denied(const ReportedFile& file, uint16_t error) = 0;
   // Called at every entry of the walk and every block of a scan, and before the walk starts:
   // output that has waited long enough goes out now.
   virtual void flush_when_due() = 0;

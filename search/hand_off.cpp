@@ -10,20 +10,23 @@ namespace pwk {
 namespace {
 
 // The outcome of a file read ahead, taken in its place in the walk: the sink is asked whether
-// to go on as often as the scan in the main flow would have asked it, a failure worth it is
-// reported, a hit listed. False when the search is to stop there.
+// to go on as often as the scan in the main flow would have asked it, a failure worth it or a
+// denial is reported, a hit listed. False when the search is to stop there.
 bool take_outcome(const ReadAhead::FileOutcome& outcome, std::string_view directory,
                   const SearchPlan& plan, SearchSink& sink) {
   for (uint32_t i = 0; i < outcome.scan.checks; ++i) {
     sink.flush_when_due();
     if (sink.stop_requested_between_blocks()) return false;
   }
-  const bool unreadable = outcome.scan.error != 0 && is_critical(outcome.scan.error);
-  if (!unreadable && !outcome.scan.holds) return true;
+  const uint16_t error = outcome.scan.error;
+  const bool unreadable = error != 0 && is_critical(error);
+  const bool denied = error != 0 && is_denial(error);
+  if (!unreadable && !denied && !outcome.scan.holds) return true;
   std::string line;
   assign_result_line(line, plan.drive_spec, directory, outcome.name);
   const ReportedFile file{line, outcome.name, outcome.host_path};
-  if (unreadable) sink.file_unreadable(file, outcome.scan.error);
+  if (unreadable) sink.file_unreadable(file, error);
+  if (denied) sink.access_denied(file, error);
   return !outcome.scan.holds || sink.file_found(file);
 }
 

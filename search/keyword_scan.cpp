@@ -17,16 +17,24 @@ void assign_result_line(std::string& line, const BoundedString<2>& drive_spec,
 
 ScanResult file_contains_keyword(const SearchPlan& plan, const FoundEntry& entry,
                                  std::string_view dir_path, ScanBuffer& buffer, SearchSink& sink) {
-  // Told of when the failure that has just happened is worth it.
-  auto report_if_critical = [&] {
-    if (!is_critical_error()) return;
+  // The failure that has just happened, told of when it is worth it or a denial.
+  auto report_failure = [&] {
+    const bool critical = is_critical_error();
+    const uint16_t error = get_extended_error();
+    if (!critical && !is_denial(error)) return;
     std::string line;
     assign_result_line(line, plan.drive_spec, dir_path, entry.name);
-    sink.file_unreadable({line, entry.name, host_path(entry)}, get_extended_error());
+    const std::string path = host_path(entry);
+    const ReportedFile file{line, entry.name, path};
+    if (critical) {
+      sink.file_unreadable(file, error);
+    } else {
+      sink.access_denied(file, error);
+    }
   };
   const int scan_file = open_for_reading(entry);
   if (file_status() != 0) {
-    report_if_critical();
+    report_failure();
     return ScanResult::kLacks;
   }
   const BlockScan scan = scan_blocks(
@@ -40,7 +48,7 @@ ScanResult file_contains_keyword(const SearchPlan& plan, const FoundEntry& entry
         sink.flush_when_due();
         return !sink.stop_requested_between_blocks();
       });
-  if (scan.error != 0) report_if_critical();
+  if (scan.error != 0) report_failure();
   close_file(scan_file);
   if (scan.stopped) return ScanResult::kStopped;
   return scan.holds ? ScanResult::kHolds : ScanResult::kLacks;
@@ -50,16 +58,21 @@ bool is_critical_error() {
   return is_critical(get_extended_error());
 }
 
-// A lock or a denial is passed over in silence.
+// A lock or a denial is passed over in silence, and so is an entry that has changed since it was
+// listed.
 bool is_critical(uint16_t error) {
+  return !is_denial(error) && error != kErrorNoLongerListed;
+}
+
+bool is_denial(uint16_t error) {
   switch (error) {
     case kErrorSharingViolation:
     case kErrorLockViolation:
     case kErrorAccessDenied:
     case kErrorNetworkAccessDenied:
-      return false;
-    default:
       return true;
+    default:
+      return false;
   }
 }
 

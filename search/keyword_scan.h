@@ -81,5 +81,8 @@ ScanResult file_contains_keyword(const SearchPlan& plan, const FoundEntry& entry
 bool is_critical_error();
 // The same for the DOS error `error` of a file read elsewhere.
 bool is_critical(uint16_t error);
+// Whether `error` says that the host denies a file or a folder, or holds it locked: the failures
+// that are not critical, but for an entry that is no longer what its listing found.
+bool is_denial(uint16_t error);
 
 }  // namespace pwk

@@ -159,18 +159,24 @@ TEST_F(KeywordScanTest, NothingOfTheLastFileIsScannedAgain) {
   EXPECT_FALSE(scan("CASH", filler(kBlock + 3), "NEXT"));
 }
 
-TEST_F(KeywordScanTest, FailedOpensAndReadsAreSilentOrReportedOnceByTheirError) {
+// A lock or a denial goes to the sink as such, which the screen passes over in silence as DOS
+// does; an entry that is no longer what its listing found is told of to nobody.
+TEST_F(KeywordScanTest, FailedOpensAndReadsAreReportedOnceByTheirError) {
+  enum class Told { kUnreadable, kDenied, kNothing };
   struct Case {
     uint16_t error;
-    bool reported;
+    Told told;
   };
-  const Case cases[] = {{5, false}, {32, false}, {33, false}, {65, false},
-                        {2, true},  {4, true},   {30, true}};
+  const Case cases[] = {{5, Told::kDenied},      {32, Told::kDenied},
+                        {33, Told::kDenied},     {65, Told::kDenied},
+                        {2, Told::kUnreadable},  {4, Told::kUnreadable},
+                        {30, Told::kUnreadable}, {kErrorNoLongerListed, Told::kNothing}};
   // Where it fails: 0 for the open, else the failing read (3: the third block).
   for (int failing : {0, 1, 3}) {
     for (const Case& c : cases) {
       SCOPED_TRACE("error " + std::to_string(c.error) + " at " + std::to_string(failing));
       sink.unreadable.clear();
+      sink.denied.clear();
       std::string name = std::to_string(failing) + "." + std::to_string(c.error);
       std::string path = "C:\\DIR\\" + name;
       dos.add_file(path, planted(4 * kBlock, 3 * kBlock + 10, "CASH"));
@@ -181,11 +187,9 @@ TEST_F(KeywordScanTest, FailedOpensAndReadsAreSilentOrReportedOnceByTheirError) 
       }
       const std::size_t closes = dos.closes().size();
       EXPECT_EQ(scan_file(name, "CASH"), ScanResult::kLacks);
-      if (c.reported) {
-        EXPECT_EQ(sink.unreadable, std::vector<std::string>{name});
-      } else {
-        EXPECT_TRUE(sink.unreadable.empty());
-      }
+      const std::vector<std::string> once{name}, once_as_line{"C:\\DIR\\" + name}, none;
+      EXPECT_EQ(sink.unreadable, c.told == Told::kUnreadable ? once : none);
+      EXPECT_EQ(sink.denied, c.told == Told::kDenied ? once_as_line : none);
       EXPECT_EQ(dos.closes().size(), closes + (failing == 0 ? 0 : 1));
       EXPECT_TRUE(dos.open_files().empty());
     }

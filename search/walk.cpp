@@ -67,7 +67,7 @@ class Walk {
     if (ended) return SearchEnd::kStopped;
     for (;;) {
       if (status != 0) {
-        if (status == kErrorTooManyOpenFiles) report_unlisted_folder(status);
+        if (status == kErrorTooManyOpenFiles || is_denial(status)) report_unlisted_folder(status);
         levels_.pop_back();
         if (levels_.empty()) return SearchEnd::kCompleted;
         leave();
@@ -108,9 +108,9 @@ class Walk {
 
  private:
   // The folder of the deepest level, whose listing could not be had or go on for want of
-  // descriptors, is told of as a file that cannot be opened for that reason is: the search
-  // never passes over what it could not see in silence. Its host path comes from the entry that
-  // named it, or from its own search.
+  // descriptors, or was denied, is told of as a file that cannot be opened for that reason is:
+  // the search never passes over what it could not see in silence. Its host path comes from the
+  // entry that named it, or from its own search.
   void report_unlisted_folder(uint16_t error) {
     std::string_view folder = directory_;
     if (folder.size() > 1) folder.remove_suffix(1);
@@ -123,7 +123,11 @@ class Walk {
     } else if (levels_.size() > 1) {
       path = host_path(levels_[levels_.size() - 2]);
     }
-    sink_.file_unreadable({line, name, path}, error);
+    if (is_denial(error)) {
+      sink_.access_denied({line, name, path}, error);
+    } else {
+      sink_.file_unreadable({line, name, path}, error);
+    }
   }
 
   // The line and the host path are built in the same texts for every hit, so that listing a hit
@@ -259,7 +263,7 @@ SearchEnd walk_contents(const SearchPlan& plan, SearchSink& sink) {
       kContentsSearch, hand_on, [&] { return hand_off->take_ready(); },
       [&] { hand_off->leave_directory(); });
   return hand_off->finish(walked == SearchEnd::kCompleted) ? SearchEnd::kCompleted
-                                                            : SearchEnd::kStopped;
+                                                           : SearchEnd::kStopped;
 }
 
 }  // namespace pwk

@@ -41,8 +41,8 @@ fish_candidates() {
 
 # A word that begins with "-" is an option where options may stand, any other the file
 # pattern's drive.
-first="-- --help --print0 --version -0 -h -V"
-later="-- --print0 -0"
+first="-- --help --no-messages --print0 --version -0 -h -s -V"
+later="-- --no-messages --print0 -0 -s"
 # env | words, the last the one completed | the candidates
 cases=(
   "|''|C:"
@@ -52,6 +52,9 @@ cases=(
   "|-0 ''|C:"
   "|-0 -|$later"
   "|-0 --print0 -|$later"
+  "|-s ''|C:"
+  "|--no-messages -0 -|$later"
+  "|--n|--no-messages"
   "|-0 --h|"
   "|-- ''|C:"
   "|-- -|"

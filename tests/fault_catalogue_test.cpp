@@ -138,28 +138,42 @@ TEST(FaultCatalogue, AKeywordSearchStartedInsideAPseudoFileSystemOpensNothing) {
   }
 }
 
-TEST(FaultCatalogue, DeniedEntriesArePassedOverInSilence) {
-  // Root reads everything: these run as an unprivileged user, on a copy of the binary that such
-  // a user can reach wherever the build is.
-  run_tree_cases(
-      {
-          {"directory that cannot be listed",
-           [](const Tree& t) {
-             t.file("locked/in.txt");
-             t.dir("locked", 0);
-           },
-           {"plain.txt"},
-           {"plain.txt"}},
-          {"file that cannot be opened",
-           [](const Tree& t) { t.file("secret.txt", "NEEDLE", 0200); },
-           {"plain.txt", "secret.txt"},
-           {"plain.txt"}},
-      },
-      [] {
-        ChildOptions options;
-        options.unprivileged = true;
-        return options;
-      }());
+// A folder that cannot be listed and a file that cannot be read because the host denies them are
+// named on standard error, a line each in the order of the walk, as grep and find name them, and
+// the status is 2; with -s or --no-messages they are not named, and the status is the same. On
+// the screen they are passed over in silence (the keyword scan's test). Root reads everything:
+// these run as an unprivileged user, on a copy of the binary that such a user can reach
+// wherever the build is.
+TEST(FaultCatalogue, DeniedEntriesAreNamedOnStandardError) {
+  Tree tree;
+  tree.file("locked/in.txt");
+  tree.dir("locked", 0);
+  tree.file("plain.txt");
+  tree.file("secret.txt", "NEEDLE", 0200);
+  ChildOptions options;
+  options.unprivileged = true;
+  struct Case {
+    Lines args, hits, denied;
+  };
+  for (const std::string threads : {"", "1"}) {
+    for (const Case& c : {Case{kNames, {"plain.txt", "secret.txt"}, {"locked"}},
+                          Case{kKeyword, {"plain.txt"}, {"locked", "secret.txt"}}}) {
+      for (const char* quiet : {"", "-s", "--no-messages"}) {
+        SCOPED_TRACE(::testing::PrintToString(c.args) + " " + quiet + ", threads " + threads);
+        Lines args = c.args;
+        if (*quiet) args.insert(args.begin(), quiet);
+        const Lines env = threads.empty() ? Lines{} : Lines{"PWK_THREADS=" + threads};
+        ChildOutcome outcome = run_on_tree(tree, args, env, options);
+        std::string named;
+        for (const std::string& denied : c.denied) {
+          named += "pwk: cannot read " + tree.path(denied) + ": Permission denied\n";
+        }
+        EXPECT_EQ(outcome.out, tree.hits(c.hits));
+        EXPECT_EQ(outcome.err, *quiet ? "" : named);
+        EXPECT_EQ(outcome.exit_code, 2) << describe(outcome);
+      }
+    }
+  }
 }
 
 TEST(FaultCatalogue, SizeAndShape) {

@@ -22,6 +22,8 @@ class ScreenSink : public SearchSink {
   bool file_found(const ReportedFile& file) override;
   // The critical-file dialog, whatever the error: DOS shows it for every one.
   void file_unreadable(const ReportedFile& file, uint16_t error) override;
+  // Nothing: DOS passes over what it may not read in silence, and such a folder gives no hits.
+  void access_denied(const ReportedFile&, uint16_t) override {}
   // What was drawn goes to the terminal at once.
   void flush_when_due() override;
   bool stop_requested() override;

@@ -29,6 +29,10 @@ constexpr uint16_t kErrorGeneralFailure = 31;
 constexpr uint16_t kErrorSharingViolation = 32;
 constexpr uint16_t kErrorLockViolation = 33;
 constexpr uint16_t kErrorNetworkAccessDenied = 65;
+// None of DOS's own: the host's, for an entry that is no longer what its folder's listing found,
+// a file that has become a link, a FIFO or a device, or one whose folder has left the drive. It
+// is passed over in silence, as an entry DOS never lists.
+constexpr uint16_t kErrorNoLongerListed = 0x100;
 
 // Attribute bits of a directory entry.
 constexpr uint8_t kReadOnly = 0x01;
@@ -56,7 +60,7 @@ class QueuedFile {
   // Fetches the file's status as it is now (a link not followed): its read-only and archive
   // bits, or the system bit when it is no regular file any more, and its size. 0, or the DOS
   // error: 2 when the file is gone, 4 when its folder cannot be opened for want of descriptors,
-  // and 5, an error never told of, when its folder is no longer where the walk found it.
+  // and kErrorNoLongerListed when its folder is no longer where the walk found it.
   virtual uint16_t status(uint8_t& attribute, int64_t& size) = 0;
   // Opens the file for reading, when the status found it a regular file: 0, or the DOS error
   // code.

@@ -189,8 +189,9 @@ TEST_P(BeneathTheRoot, EntriesChangedAfterTheListingAreTakenAsTheyAreNow) {
   FoundEntry below;
   EXPECT_EQ(find_first_within(entries["dir"], 0x37, below), kErrorPathNotFound);
   EXPECT_EQ(find_first_within(entries["dir_to_file"], 0x37, below), kErrorPathNotFound);
-  EXPECT_EQ(contents(entries["file.txt"]), "error 5");
-  EXPECT_EQ(contents(entries["fifo.txt"]), "error 5");
+  const std::string no_longer_listed = "error " + std::to_string(kErrorNoLongerListed);
+  EXPECT_EQ(contents(entries["file.txt"]), no_longer_listed);
+  EXPECT_EQ(contents(entries["fifo.txt"]), no_longer_listed);
   EXPECT_EQ(contents(entries["gone.txt"]), "error 2");
 }
 
@@ -225,7 +226,7 @@ TEST_P(BeneathTheRoot, AFolderMovedOutOfTheDriveIsLeft) {
   ASSERT_TRUE(find_named("T:\\A\\*.*", "f1.txt", in_a));
   fs::rename(root / "A", outside / "A");
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(contents(in_a), "error 5");
+  EXPECT_EQ(contents(in_a), "error " + std::to_string(kErrorNoLongerListed));
   fs::rename(outside / "A", root / "A");
 }
 

@@ -35,7 +35,7 @@ constexpr HostToDos kHostToDos[] = {
 
 uint16_t dos_error(int host_errno, Sought sought) {
   if (host_errno == ENOENT && sought == Sought::kDirectory) return kErrorPathNotFound;
-  if (host_errno == ELOOP && sought == Sought::kFileToRead) return kErrorAccessDenied;
+  if (host_errno == ELOOP && sought == Sought::kFileToRead) return kErrorNoLongerListed;
   for (const HostToDos& row : kHostToDos) {
     if (row.host_errno == host_errno) return row.dos;
   }

@@ -8,7 +8,7 @@ namespace pwk {
 
 // What a failed host call was after, where that decides the DOS error: a name that is not there
 // is a file not found, or a path not found when a directory was sought; and a file to be read
-// that turns out a link is an entry never opened, refused.
+// that turns out a link is no longer the file that was listed.
 enum class Sought { kFile, kDirectory, kFileToRead };
 
 // The DOS extended error for `host_errno`.

@@ -43,7 +43,7 @@ int open_regular_file(int dir_fd, const char* path, bool keep_atime, uint16_t& e
   struct stat status;
   if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(fd);
-    error = kErrorAccessDenied;
+    error = kErrorNoLongerListed;
     return -1;
   }
   size = status.st_size;

@@ -25,7 +25,7 @@ namespace {
 // The error of a file whose folder was lost: for want of descriptors, worth telling; else the
 // folder has left the drive, and the file is passed over as the folder is.
 uint16_t lost_folder_error(const HostDir& dir) {
-  return dir.lost_error != 0 ? dir.lost_error : kErrorAccessDenied;
+  return dir.lost_error != 0 ? dir.lost_error : kErrorNoLongerListed;
 }
 
 class HostSearch : public DirectorySearch {
@@ -131,8 +131,11 @@ class HostSearch : public DirectorySearch {
     if (!dir_->in_place(coarse_now_ms())) return session.fail_file(lost_folder_error(*dir_));
     if (!fetch_status()) return session.fail_file(current_.status_error);
     // Only a regular file is opened: a link, a device or a FIFO never is, also when the entry
-    // became one since it was listed. What was opened is checked once more all the same.
-    if (!S_ISREG(current_.mode)) return session.fail_file(kErrorAccessDenied);
+    // became one since it was listed. What was opened is checked once more all the same. What
+    // DOS would open no more than a directory is denied, as it is there.
+    if (!S_ISREG(current_.mode)) {
+      return session.fail_file(item->type == DT_REG ? kErrorNoLongerListed : kErrorAccessDenied);
+    }
     const int dir_fd = context_->open_dirs.fd_of(*dir_);
     if (dir_fd < 0) return session.fail_file(lost_folder_error(*dir_));
     uint16_t error = 0;

@@ -47,7 +47,7 @@ int thread_directory_fd(const QueuedDirectoryPlace& dir, uint16_t& error) {
     // A folder no longer at its path has left the drive, and its files are passed over.
     open.error = open.fd >= 0                   ? 0
                  : is_out_of_descriptors(errno) ? kErrorTooManyOpenFiles
-                                                : kErrorAccessDenied;
+                                                : kErrorNoLongerListed;
     open.serial = dir.serial;
     open.opened_ms = now;
   }
@@ -83,7 +83,7 @@ class HostQueuedFile : public QueuedFile {
   uint16_t open() override {
     // Only what was a regular file when its status was fetched is opened, and only if it is one
     // still.
-    if (!regular_) return kErrorAccessDenied;
+    if (!regular_) return kErrorNoLongerListed;
     uint16_t error = 0;
     fd_ = open_regular_file(dir_fd_, name_, may_keep_atime(owner_, dir_.user), error, size_);
     return fd_ < 0 ? error : 0;
