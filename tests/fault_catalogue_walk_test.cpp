@@ -112,17 +112,21 @@ TEST(FaultCatalogue, EntriesSwappedForLinksAtThePauseAreNeverFollowed) {
 }
 
 // At the pause a folder being walked is moved out of the drive, and a file is made in a folder
-// of it not listed yet: after the key nothing more of the moved folder is listed or read, and
-// the walk goes on with the rest of the drive. The user takes a while at the pause, as a person
-// does. With reading threads the walk has listed the whole small tree before the pause: only
-// the file made after the move is checked then.
+// of it not listed yet: after the key nothing more of the moved folder is listed or read, also
+// where a new folder of the same name, with a folder and a file of the names it held, has taken
+// its place; and the walk goes on with the rest of the drive. The user takes a while at the
+// pause, as a person does. With reading threads the walk has listed the whole small tree before
+// the pause: only the files made after the move are checked then.
 TEST(FaultCatalogue, AFolderMovedOutOfTheDriveIsLeft) {
   struct Case {
     bool with_keyword;
     std::string threads;
+    bool replaced;
   };
-  for (const Case& c : {Case{false, "1"}, Case{true, "1"}, Case{true, "16"}}) {
-    SCOPED_TRACE((c.with_keyword ? "keyword, threads " : "names, threads ") + c.threads);
+  for (const Case& c : {Case{false, "1", false}, Case{true, "1", false}, Case{true, "16", false},
+                        Case{false, "1", true}, Case{true, "1", true}, Case{true, "16", true}}) {
+    SCOPED_TRACE((c.with_keyword ? "keyword, threads " : "names, threads ") + c.threads +
+                 (c.replaced ? ", another folder in its place" : ""));
     Tree tree;
     Tree outside;
     for (int i = 0; i < 10; ++i) tree.file("A0" + std::to_string(i) + ".TXT");
@@ -134,6 +138,10 @@ TEST(FaultCatalogue, AFolderMovedOutOfTheDriveIsLeft) {
       ChangeAtThePause console([&] {
         fs::rename(tree.path("M"), outside.path("M"));
         outside.file("M/C_SUB/NEW.TXT");
+        if (c.replaced) {
+          tree.file("M/C_SUB/NEW_IN_ITS_PLACE.TXT");
+          tree.file("M/D_LATER.TXT");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       });
       console.press("  ");  // the pause, then the end screen
@@ -148,6 +156,7 @@ TEST(FaultCatalogue, AFolderMovedOutOfTheDriveIsLeft) {
     ASSERT_FALSE(outcome.timed_out);
     EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
     EXPECT_EQ(outcome.out.find("NEW.TXT"), std::string::npos) << outcome.out;
+    EXPECT_EQ(outcome.out.find("NEW_IN_ITS_PLACE.TXT"), std::string::npos) << outcome.out;
     if (c.threads == "1") {
       EXPECT_EQ(outcome.out.find("OLD.TXT"), std::string::npos) << outcome.out;
       EXPECT_EQ(outcome.out.find("D_LATER.TXT"), std::string::npos) << outcome.out;

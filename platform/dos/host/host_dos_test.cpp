@@ -196,38 +196,59 @@ TEST_P(BeneathTheRoot, EntriesChangedAfterTheListingAreTakenAsTheyAreNow) {
 }
 
 // A folder moved out of the drive while it is listed is left: a folder of it is not entered from
-// that moment on, and once a moment has passed, nothing more of its listing is listed or opened.
-// Moved back, it goes on.
+// that moment on, and once a moment has passed, nothing more of its listing is listed or opened,
+// also when a new folder of the same name, with folders and files of the same names, has taken
+// its place, which the walk never takes for the one it was in. Moved back, it goes on.
 TEST_P(BeneathTheRoot, AFolderMovedOutOfTheDriveIsLeft) {
   fs::create_directories(root / "A" / "B");
   write(root / "A" / "f1.txt", "cash");
   write(root / "A" / "f2.txt", "cash");
-  for (const bool back : {false, true}) {
-    SCOPED_TRACE(back ? "and back" : "out");
+  enum class Then { kLeftOut, kReplaced, kMovedBack };
+  for (const Then then : {Then::kLeftOut, Then::kReplaced, Then::kMovedBack}) {
+    SCOPED_TRACE(then == Then::kLeftOut    ? "out"
+                 : then == Then::kReplaced ? "out, and another folder in its place"
+                                           : "out and back");
     FoundEntry a, in_a, b;
     ASSERT_TRUE(find_named("T:\\*.*", "A", a));
     ASSERT_EQ(find_first_within(a, 0x37, in_a), 0);
     while (in_a.name != "B") ASSERT_EQ(find_next(in_a), 0);
     fs::rename(root / "A", outside / "A");
     write(outside / "A" / "B" / "new.txt", "made outside");
-    if (back) fs::rename(outside / "A", root / "A");
-    EXPECT_EQ(find_first_within(in_a, 0x37, b) == 0, back);
+    if (then == Then::kReplaced) {
+      fs::create_directories(root / "A" / "B");
+      write(root / "A" / "f1.txt", "in the new folder");
+      write(root / "A" / "f2.txt", "in the new folder");
+    }
+    if (then == Then::kMovedBack) fs::rename(outside / "A", root / "A");
+    EXPECT_EQ(find_first_within(in_a, 0x37, b) == 0, then != Then::kLeftOut);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::vector<std::string> left;
     while (find_next(in_a) == 0) left.push_back(in_a.name);
-    const std::vector<std::string> expected =
-        back ? std::vector<std::string>{"f1.txt", "f2.txt"} : std::vector<std::string>{};
+    const std::vector<std::string> expected = then == Then::kMovedBack
+                                                  ? std::vector<std::string>{"f1.txt", "f2.txt"}
+                                                  : std::vector<std::string>{};
     EXPECT_EQ(left, expected);
-    if (!back) fs::rename(outside / "A", root / "A");
+    if (then == Then::kReplaced) fs::remove_all(root / "A");
+    if (then != Then::kMovedBack) fs::rename(outside / "A", root / "A");
     fs::remove(root / "A" / "B" / "new.txt");
   }
-  // A file the listing holds is not opened once its folder has left.
-  FoundEntry in_a;
-  ASSERT_TRUE(find_named("T:\\A\\*.*", "f1.txt", in_a));
-  fs::rename(root / "A", outside / "A");
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  EXPECT_EQ(contents(in_a), "error " + std::to_string(kErrorNoLongerListed));
-  fs::rename(outside / "A", root / "A");
+  // A file the listing holds is not opened once its folder has left, also where another folder
+  // with a file of that name has taken its place.
+  for (const bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "another folder in its place" : "out");
+    FoundEntry in_a;
+    ASSERT_TRUE(find_named("T:\\A\\*.*", "f1.txt", in_a));
+    fs::rename(root / "A", outside / "A");
+    write(outside / "A" / "f1.txt", "written outside");
+    if (replaced) {
+      fs::create_directory(root / "A");
+      write(root / "A" / "f1.txt", "in the new folder");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(contents(in_a), "error " + std::to_string(kErrorNoLongerListed));
+    if (replaced) fs::remove_all(root / "A");
+    fs::rename(outside / "A", root / "A");
+  }
 }
 
 // A listing made ahead of the walk is taken only for the folder the walk opens at that path:
