@@ -2,7 +2,10 @@
 // the status call of the entry named PWK_SHIM_AT (in whatever folder) is when it happens, once.
 // PWK_SHIM_DO says what: "remove" takes the entry away just before its status is fetched;
 // "fifo" moves the FIFO at the path PWK_SHIM_FIFO into the entry's place just after; "eintr"
-// makes the first open of the entry fail as if a signal had come.
+// makes the first open of the entry fail as if a signal had come; "move out", as the names of
+// the folder named PWK_SHIM_AT are first read, moves that folder, or the one at the path
+// PWK_SHIM_MOVE, to the path PWK_SHIM_OUTSIDE, writes NEEDLE into the file PWK_SHIM_WRITE there
+// (made_outside.txt unless set), and lets 200 microseconds pass before the names are read.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -65,6 +69,33 @@ extern "C" int openat(int dir_fd, const char* path, int flags, ...) noexcept {
     return -1;
   }
   return real_openat(dir_fd, path, flags, mode);
+}
+
+extern "C" ssize_t getdents64(int dir_fd, void* buffer, size_t size) noexcept {
+  using Real = ssize_t (*)(int, void*, size_t);
+  static const Real real_getdents64 = real<Real>("getdents64");
+  // A reading thread has a table of descriptors of its own.
+  char link[64], folder[4096];
+  std::snprintf(link, sizeof link, "/proc/thread-self/fd/%d", dir_fd);
+  const ssize_t length = readlink(link, folder, sizeof folder - 1);
+  if (length > 0 && doing("move out") && !done.load()) {
+    folder[length] = '\0';
+    const char* outside = std::getenv("PWK_SHIM_OUTSIDE");
+    const char* moved = std::getenv("PWK_SHIM_MOVE");
+    const char* written = std::getenv("PWK_SHIM_WRITE");
+    if (outside && is_the_entry(folder) && !done.exchange(true) &&
+        rename(moved ? moved : folder, outside) == 0) {
+      char made[4096];
+      std::snprintf(made, sizeof made, "%s/%s", outside, written ? written : "made_outside.txt");
+      const int file = open(made, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (file >= 0) {
+        if (write(file, "NEEDLE", 6) != 6) unlink(made);
+        close(file);
+      }
+      usleep(200);
+    }
+  }
+  return real_getdents64(dir_fd, buffer, size);
 }
 
 // The open that the build's checks of open calls lead to.

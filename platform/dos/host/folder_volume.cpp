@@ -139,9 +139,11 @@ uint16_t FolderVolume::find_first(DirNames& names, std::string_view pattern, uin
   const int fd = open_dir(names, host_names, error);
   if (fd < 0) return error;
   auto dir = std::make_shared<HostDir>(root(), std::move(host_names), Links::kFollowedBeneath, fd);
+  // Found at its place by the anchoring, as a folder entered is by its opening.
+  const int64_t placed_us = fine_now_us();
   anchor_search_start(*dir);
   return start_host_search(folders_, std::move(dir), !names.empty(), pattern, attributes, entry,
-                           keep_listing);
+                           keep_listing, placed_us);
 }
 
 int64_t FolderVolume::disk_free() {

@@ -126,6 +126,7 @@ bool HostDir::found_in_place(int64_t now_ms) {
   }
   lost = true;
   if (found < 0 && is_out_of_descriptors(host_errno)) lost_error = kErrorTooManyOpenFiles;
+  parent->doubt_place(now_ms);
   return false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/types.h>
+#include <time.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/dos/host/beneath_open.h"
+#include "platform/shared/coarse_clock.h"
 
 namespace pwk {
 
@@ -30,6 +32,13 @@ struct DescriptorCopy {
   const int fd;
 };
 
+// The monotonic clock, to the microsecond.
+inline int64_t fine_now_us() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 // A directory of the search and, through `parent`, those above it up to its drive's root: its
 // name in the one above, its identity, and its descriptor while it holds one. A drive's root
 // keeps its descriptor for the whole run; any other directory may give its descriptor up and
@@ -37,12 +46,14 @@ struct DescriptorCopy {
 //
 // A directory has its place: its path beneath the nearest anchor above it, its drive's root or
 // the start of a search whose own path passes through a link. It is opened at its place, and
-// so is, when its listing is taken, where the walk found it; it is looked for there again
+// so is, when its listing is taken, where the walk found it; it is looked for there again once
+// its listing is read, when reading it took long enough for the folder to have moved meanwhile,
 // whenever the search goes on with it (another entry, a file opened, a folder entered) and it
-// was last found there more than a few milliseconds ago, and it is opened there again after it
-// gave its descriptor up. A directory found elsewhere is lost: its listing ends as a vanished
-// one's does. One whose path beneath its anchor is too long to be opened in one go is opened by
-// its name in the directory above it, and has no place to be looked for at.
+// was last found there at an earlier tick of the coarse clock or a folder below it was not found
+// at its own place, and it is opened there again after it gave its descriptor up. A directory
+// found elsewhere is lost: its listing ends as a vanished one's does. One whose path beneath its
+// anchor is too long to be opened in one go is opened by its name in the directory above it, and
+// has no place to be looked for at.
 struct HostDir {
   // A directory below `parent`, open at `fd` (or -1 until it is opened).
   HostDir(std::shared_ptr<HostDir> parent, std::string name, Links links, int fd);
@@ -84,15 +95,34 @@ struct HostDir {
   // kPlaceCheckMs or more before `now_ms`; found there, so are the directories above it; found
   // elsewhere or not at all, it is lost.
   bool in_place(int64_t now_ms) {
-    if (lost) return false;
-    return anchor || anchored_length == kUnanchored || now_ms - placed_ms < kPlaceCheckMs ||
-           found_in_place(now_ms);
+    return now_ms - placed_ms < kPlaceCheckMs ? !lost : still_in_place(now_ms);
   }
+  // The same, looked for at its place now, whatever the time.
+  bool still_in_place(int64_t now_ms) {
+    if (lost) return false;
+    return anchor || anchored_length == kUnanchored || found_in_place(now_ms);
+  }
+  // Whether it was where it was found when its listing, begun with its opening at `opened_us` on
+  // the fine clock, was read: a folder moved out of the drive while it was listed may have given
+  // names made outside it. A listing read within kListingTrustedUs of the opening is taken as
+  // read where the folder was opened; after one that took longer, the folder is looked for at
+  // its place.
+  bool listed_in_place(int64_t opened_us) {
+    return fine_now_us() - opened_us < kListingTrustedUs ? !lost : still_in_place(coarse_now_ms());
+  }
+  // Far longer than a listing of one read takes, unless the process is held up; much shorter
+  // than a folder takes to be moved out of the drive and something made in it.
+  static constexpr int64_t kListingTrustedUs = 50;
   // Looks for it at its place, as in_place does when the time has come; false, and lost, when
-  // it is not there.
+  // it is not there. The directory above a lost one is looked for as soon as the search goes on
+  // with it.
   bool found_in_place(int64_t now_ms);
-  // How long a directory the search goes on with is taken to be where it was last found.
-  static constexpr int64_t kPlaceCheckMs = 10;
+  // A folder below it was not found at its path, and may have left with it: it is looked for at
+  // its place as soon as the search goes on with it.
+  void doubt_place(int64_t now_ms) { placed_ms = now_ms - kPlaceCheckMs; }
+  // How long a directory the search goes on with is taken to be where it was last found: less
+  // than a tick of the coarse clock, so that it is looked for again at every tick.
+  static constexpr int64_t kPlaceCheckMs = 1;
   // Makes, once, the copy of the descriptor that the files queued for reading threads are
   // opened beneath (of an anchor); false when there is none.
   bool reading_copy();

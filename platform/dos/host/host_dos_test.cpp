@@ -196,9 +196,10 @@ TEST_P(BeneathTheRoot, EntriesChangedAfterTheListingAreTakenAsTheyAreNow) {
 }
 
 // A folder moved out of the drive while it is listed is left: a folder of it is not entered from
-// that moment on, and once a moment has passed, nothing more of its listing is listed or opened,
-// also when a new folder of the same name, with folders and files of the same names, has taken
-// its place, which the walk never takes for the one it was in. Moved back, it goes on.
+// that moment on, and once a moment has passed, or at once when a folder of it could not be
+// entered, nothing more of its listing is listed or opened, also when a new folder of the same
+// name, with folders and files of the same names, has taken its place, which the walk never takes
+// for the one it was in. Moved back, it goes on.
 TEST_P(BeneathTheRoot, AFolderMovedOutOfTheDriveIsLeft) {
   fs::create_directories(root / "A" / "B");
   write(root / "A" / "f1.txt", "cash");
@@ -221,7 +222,9 @@ TEST_P(BeneathTheRoot, AFolderMovedOutOfTheDriveIsLeft) {
     }
     if (then == Then::kMovedBack) fs::rename(outside / "A", root / "A");
     EXPECT_EQ(find_first_within(in_a, 0x37, b) == 0, then != Then::kLeftOut);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // A folder not found at its place has the folder above it looked for at once; else a
+    // moment has to pass.
+    if (then != Then::kLeftOut) std::this_thread::sleep_for(std::chrono::milliseconds(30));
     std::vector<std::string> left;
     while (find_next(in_a) == 0) left.push_back(in_a.name);
     const std::vector<std::string> expected = then == Then::kMovedBack

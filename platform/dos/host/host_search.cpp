@@ -35,11 +35,12 @@ class HostSearch : public DirectorySearch {
   ~HostSearch() override { finish(); }
 
   // Lists the directory; a DOS error code when reading it failed, or "no more files" when
-  // `keep_listing` stopped it between two reads. Where the keyword search asks, everything in a
-  // directory on a kernel pseudo file system is a system entry: that of a search that starts on
-  // one is looked at here; below it, the walk reaches another such file system only through its
-  // mount point, which is a system entry itself.
-  uint16_t read(bool with_dots, std::string_view pattern, const ListingCheck& keep_listing) {
+  // `keep_listing` stopped it between two reads or it was found elsewhere once it was read. Where
+  // the keyword search asks, everything in a directory on a kernel pseudo file system is a system
+  // entry: that of a search that starts on one is looked at here; below it, the walk reaches
+  // another such file system only through its mount point, which is a system entry itself.
+  uint16_t read(bool with_dots, std::string_view pattern, const ListingCheck& keep_listing,
+                int64_t opened_us) {
     if (with_dots) {
       for (std::string_view dots : {".", ".."}) {
         if (fits_pattern(dots, pattern)) listing_.add(dots, DT_DIR);
@@ -55,6 +56,9 @@ class HostSearch : public DirectorySearch {
         read_listing(dir_->fd, context_->listing_buffer, sizeof context_->listing_buffer, pattern,
                      listing_, keep_listing);
     if (status != 0) return status;
+    if (!dir_->listed_in_place(opened_us)) {
+      return dir_->lost_error != 0 ? dir_->lost_error : kErrorNoMoreFiles;
+    }
     listing_.sort_from(first_sorted_);
     if (ahead) ahead->queue_below(relative, listing_, first_sorted_);
     return 0;
@@ -108,6 +112,7 @@ class HostSearch : public DirectorySearch {
     auto child =
         std::make_shared<HostDir>(dir_, std::string(listing_.name_of(*item)), Links::kRefused, -1);
     const int64_t now = coarse_now_ms();
+    const int64_t opened_us = fine_now_us();
     if (child->anchored_length != HostDir::kUnanchored) {
       // Opened at its place, it is where the walk found it when its listing is taken.
       child->fd = child->open_anchored(kDirFlags, context_->anchored_path);
@@ -117,11 +122,15 @@ class HostSearch : public DirectorySearch {
     } else {
       return context_->session->fail(lost_folder_error(*dir_));
     }
-    if (child->fd < 0) return context_->session->fail(dos_error(errno, Sought::kDirectory));
+    if (child->fd < 0) {
+      const int host_errno = errno;
+      if (host_errno == ENOENT || host_errno == ENOTDIR) dir_->doubt_place(now);
+      return context_->session->fail(dos_error(host_errno, Sought::kDirectory));
+    }
     child->placed_ms = now;
     context_->open_dirs.opened(*child);
     return start_host_search(context_, std::move(child), true, "*.*", attributes, into,
-                             keep_listing);
+                             keep_listing, opened_us);
   }
 
   int open_for_reading() override {
@@ -328,9 +337,10 @@ class HostSearch : public DirectorySearch {
 
 uint16_t start_host_search(const std::shared_ptr<FolderContext>& context,
                            std::shared_ptr<HostDir> dir, bool with_dots, std::string_view pattern,
-                           uint8_t mask, FoundEntry& entry, const ListingCheck& keep_listing) {
+                           uint8_t mask, FoundEntry& entry, const ListingCheck& keep_listing,
+                           int64_t opened_us) {
   auto search = std::make_unique<HostSearch>(context, std::move(dir), mask);
-  uint16_t status = search->read(with_dots, pattern, keep_listing);
+  uint16_t status = search->read(with_dots, pattern, keep_listing, opened_us);
   if (status == 0) status = search->next(entry);
   if (status != 0) return context->session->fail(status);
   entry.search = std::move(search);

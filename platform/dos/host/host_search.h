@@ -42,10 +42,12 @@ struct FolderContext {
 
 // Lists `dir` (which must hold its descriptor), asking `keep_listing` between two reads, and
 // delivers its first entry that fits `pattern` and `mask` into `entry`: 0, or 18 when there is
-// none. "." and ".." come first when `with_dots`. Names holding a backslash cannot be written in
-// a DOS path and are left out. A host error while listing gives its DOS code.
+// none (also when the folder, opened at `opened_us` on the fine clock, was found elsewhere once
+// it was listed). "." and ".." come first when `with_dots`. Names holding a backslash cannot be
+// written in a DOS path and are left out. A host error while listing gives its DOS code.
 uint16_t start_host_search(const std::shared_ptr<FolderContext>& context,
                            std::shared_ptr<HostDir> dir, bool with_dots, std::string_view pattern,
-                           uint8_t mask, FoundEntry& entry, const ListingCheck& keep_listing);
+                           uint8_t mask, FoundEntry& entry, const ListingCheck& keep_listing,
+                           int64_t opened_us);
 
 }  // namespace pwk

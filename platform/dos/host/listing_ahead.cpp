@@ -2,6 +2,7 @@
 #include "platform/dos/host/listing_ahead.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +32,18 @@ void HostListingAhead::queue_below(const std::string& relative, const Listing& l
   queue_locked(relative, listing, first);
 }
 
+// Whether the directory at `relative` is the one whose status is `listed`: after a listing that
+// took longer than the walk trusts (HostDir::listed_in_place), the folder is looked for again.
+bool HostListingAhead::still_at(const std::string& relative, const struct stat& listed) const {
+  const int fd = open_beneath(base_->fd, relative.c_str(), O_PATH | O_DIRECTORY, Links::kRefused);
+  if (fd < 0) return false;
+  struct stat now {};
+  const bool same =
+      fstat(fd, &now) == 0 && now.st_dev == listed.st_dev && now.st_ino == listed.st_ino;
+  close(fd);
+  return same;
+}
+
 // Memory that cannot be had leaves the directory to the walk, which lists it itself.
 bool HostListingAhead::list_next(char* room, std::size_t size) {
   std::string relative;
@@ -51,11 +64,13 @@ bool HostListingAhead::list_next(char* room, std::size_t size) {
     }
     Made made{0, 0, {}};
     bool listed = false;
+    const int64_t opened_us = fine_now_us();
     if (const int fd = open_beneath(base_->fd, relative.c_str(), kDirFlags, Links::kRefused);
         fd >= 0) {
       struct stat status {};
       listed =
-          fstat(fd, &status) == 0 && read_listing(fd, room, size, "*.*", made.listing, {}) == 0;
+          fstat(fd, &status) == 0 && read_listing(fd, room, size, "*.*", made.listing, {}) == 0 &&
+          (fine_now_us() - opened_us < HostDir::kListingTrustedUs || still_at(relative, status));
       made.device = status.st_dev;
       made.inode = status.st_ino;
       close(fd);

@@ -5,6 +5,7 @@
 // path, the same device and inode; else it lists the directory itself.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -56,6 +57,7 @@ class HostListingAhead : public ListingAhead {
 
   // Under `mutex_`: queues the directories of `listing` below `relative`, the first on top.
   void queue_locked(const std::string& relative, const Listing& listing, std::size_t first);
+  bool still_at(const std::string& relative, const struct stat& listed) const;
 
   const HostDir* const anchor_;  // only compared: a thread may outlive it
   const std::shared_ptr<const DescriptorCopy> base_;
