@@ -25,8 +25,20 @@ struct JolietRecord {
   uint64_t size = 0;
 };
 
-// What a file or a subdirectory is known by in both trees.
-using Key = std::pair<uint32_t, uint64_t>;
+// What a file or a subdirectory is known by in both trees: a file by its data (its first
+// extent and size), a subdirectory by what is below it. Entries of one key are alike in all but
+// their names where it is their data, or nothing with data below them.
+struct Key {
+  enum Kind : uint8_t { kData, kFilesBelow, kNothingBelow, kUnknown };
+  Kind kind = kData;
+  uint32_t block = 0;
+  uint64_t size = 0;
+  auto operator<=>(const Key&) const = default;
+  bool alike() const { return kind == kData || kind == kNothingBelow; }
+};
+
+// How deep below a subdirectory the files that tell it apart are looked for.
+constexpr int kMostDepth = 8;
 
 // The most entries alike that are told apart by how far their names agree.
 constexpr std::size_t kMostAlike = 64;
@@ -60,23 +72,38 @@ IsoError list_joliet(const IsoReader& reader, const IsoSection& section,
   });
 }
 
-// The first extent among the data of the files directly in the directory at `section`: the
-// same in both trees. 0 when it holds no file with data, cannot be read, or holds more bytes
-// than are left of `budget`, the bytes the pairing of one directory may read.
-uint32_t first_data_block(const IsoReader& reader, const IsoSection& section, uint64_t& budget) {
-  if (section.bytes > budget) return 0;
+// What a subdirectory is known by in both trees: the first extent among the data of the files
+// directly in it, or else of those below it (down to 8 levels), which the two trees share;
+// kNothingBelow when no file with data is there; kUnknown when it cannot be read, or holds more
+// bytes than are left of `budget`, the bytes the pairing of one directory may read.
+Key key_below(const IsoReader& reader, const IsoSection& section, uint64_t& budget, int depth) {
+  if (section.bytes > budget) return {Key::kUnknown};
   budget -= section.bytes;
   std::vector<uint8_t> bytes;
-  if (read_directory(reader, section, bytes) != IsoError::kNone) return 0;
+  if (read_directory(reader, section, bytes) != IsoError::kNone) return {Key::kUnknown};
   uint32_t first = 0;
-  each_record(bytes.data(), bytes.size(), [&](const IsoRecord& record) {
-    if (!(record.flags & record::kDirectory) && record.section.bytes != 0 &&
-        (first == 0 || record.section.block < first)) {
+  std::vector<IsoSection> subdirectories;
+  const IsoError error = each_record(bytes.data(), bytes.size(), [&](const IsoRecord& record) {
+    if (record.is_dots() || (record.flags & record::kAssociated)) return IsoError::kNone;
+    if (record.flags & record::kDirectory) {
+      subdirectories.push_back(record.section);
+    } else if (record.section.bytes != 0 && (first == 0 || record.section.block < first)) {
       first = record.section.block;
     }
     return IsoError::kNone;
   });
-  return first;
+  if (error != IsoError::kNone) return {Key::kUnknown};
+  if (first != 0) return {Key::kFilesBelow, first};
+  if (!subdirectories.empty() && depth == kMostDepth) return {Key::kUnknown};
+  Key below{Key::kNothingBelow};
+  for (const IsoSection& subdirectory : subdirectories) {
+    const Key key = key_below(reader, subdirectory, budget, depth + 1);
+    if (key.kind == Key::kUnknown) return key;
+    if (key.kind == Key::kFilesBelow && (below.kind != Key::kFilesBelow || key.block < below.block)) {
+      below = key;
+    }
+  }
+  return below;
 }
 
 // The Joliet name `joliet` as an ISO 9660 identifier would hold it: letters raised, digits and
@@ -132,8 +159,9 @@ int best_agreeing(std::string_view name, const std::vector<std::string_view>& na
 
 // Pairs a group's entries and records: one of each at once; else each entry with the one
 // record whose ISO 9660 form is its DOS name, then (of at most 64 left on each side) an entry
-// and a record that agree best with each other, as long as there are such, and the last two.
-void pair_group(const Group& group) {
+// and a record that agree best with each other, as long as there are such, and then those left
+// in their order where they are `alike`, or the last two.
+void pair_group(const Group& group, bool alike) {
   std::vector<std::string> forms;
   std::unordered_map<std::string_view, int> by_form;  // -1 for a form of several records
   for (const JolietRecord* record : group.records) forms.push_back(iso_form(record->name));
@@ -172,14 +200,16 @@ void pair_group(const Group& group) {
       }
     }
   }
-  if (entries_left.size() == 1 && records_left.size() == 1) {
-    pair(*group.entries[entries_left.front()], *group.records[records_left.front()]);
+  if (alike || (entries_left.size() == 1 && records_left.size() == 1)) {
+    for (std::size_t i = 0; i < std::min(entries_left.size(), records_left.size()); ++i) {
+      pair(*group.entries[entries_left[i]], *group.records[records_left[i]]);
+    }
   }
 }
 
 void pair_groups(const std::map<Key, Group>& groups) {
   for (const auto& [key, group] : groups) {
-    if (!group.entries.empty() && !group.records.empty()) pair_group(group);
+    if (!group.entries.empty() && !group.records.empty()) pair_group(group, key.alike());
   }
 }
 
@@ -198,7 +228,7 @@ IsoError take_joliet_names(const IsoReader& reader, const IsoSection& joliet,
     if (entry.attribute & kDirectory) {
       directories.push_back(&entry);
     } else {
-      files[{entry.sections.front().block, entry.size}].entries.push_back(&entry);
+      files[{Key::kData, entry.sections.front().block, entry.size}].entries.push_back(&entry);
     }
   }
   std::vector<JolietRecord*> joliet_directories;
@@ -206,7 +236,7 @@ IsoError take_joliet_names(const IsoReader& reader, const IsoSection& joliet,
     if (record.directory) {
       joliet_directories.push_back(&record);
     } else {
-      files[{record.first.block, record.size}].records.push_back(&record);
+      files[{Key::kData, record.first.block, record.size}].records.push_back(&record);
     }
   }
   pair_groups(files);
@@ -214,13 +244,14 @@ IsoError take_joliet_names(const IsoReader& reader, const IsoSection& joliet,
   std::map<Key, Group> subdirectories;
   const bool one_each = directories.size() == 1 && joliet_directories.size() == 1;
   uint64_t budget = kMostPairingBytes;
+  const auto key_of = [&](const IsoSection& section) {
+    return one_each ? Key{Key::kUnknown} : key_below(reader, section, budget, 1);
+  };
   for (IsoEntry* entry : directories) {
-    const uint32_t first = one_each ? 0 : first_data_block(reader, entry->sections.front(), budget);
-    subdirectories[{first, 0}].entries.push_back(entry);
+    subdirectories[key_of(entry->sections.front())].entries.push_back(entry);
   }
   for (JolietRecord* record : joliet_directories) {
-    const uint32_t first = one_each ? 0 : first_data_block(reader, record->first, budget);
-    subdirectories[{first, 0}].records.push_back(record);
+    subdirectories[key_of(record->first)].records.push_back(record);
   }
   pair_groups(subdirectories);
   return IsoError::kNone;
