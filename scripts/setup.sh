@@ -8,9 +8,11 @@ PWK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev)
 # What the tests, the benchmarks and the install and package tests need besides (dosfstools,
 # mtools and fdisk make the disk images the image reader is tested on; e2fsprogs, exfatprogs and
-# ntfs-3g the volumes of other file systems it names).
+# ntfs-3g the volumes of other file systems it names; genisoimage and xorriso the CD images,
+# which isoinfo, from genisoimage, and libcdio-utils' iso-info list).
 PWK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev
-  python3 lintian zsh fish dosfstools mtools fdisk e2fsprogs exfatprogs ntfs-3g)
+  python3 lintian zsh fish dosfstools mtools fdisk e2fsprogs exfatprogs ntfs-3g genisoimage xorriso
+  libcdio-utils)
 
 pwk_ensure_packages() {
   local installed missing=() p

@@ -73,6 +73,10 @@ BlockRead BytesBlockSource::read(uint64_t offset, uint8_t* destination, std::siz
   return BlockRead::kDone;
 }
 
+void PrintTo(IsoError error, std::ostream* out) {
+  *out << describe(error);
+}
+
 std::unique_ptr<IsoImage> open_iso_file(const std::string& path, std::string& reason) {
   return open_iso_image(std::make_shared<FileBlockSource>(path), reason);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,9 @@ class BytesBlockSource : public BlockSource {
  private:
   std::vector<uint8_t> bytes_;
 };
+
+// An error as the tests print it: its description.
+void PrintTo(IsoError error, std::ostream* out);
 
 // The image in the file `path`; null, with the reason in `reason`, when it holds none.
 std::unique_ptr<IsoImage> open_iso_file(const std::string& path, std::string& reason);
