@@ -23,6 +23,10 @@ int key_decoder_target(const uint8_t* data, std::size_t size);
 // the image itself or its first FAT partition), then runs of a four-byte offset, a two-byte
 // length and that many bytes.
 int fat_image_target(const uint8_t* data, std::size_t size);
+// Input: a CD image as the runs of its bytes that are not zero: its size in sectors of 2,048
+// bytes (two bytes, least significant first), then runs of a four-byte offset, a two-byte
+// length and that many bytes.
+int iso_image_target(const uint8_t* data, std::size_t size);
 
 // Reports a wrong result and aborts.
 [[noreturn]] void finding(const char* what);

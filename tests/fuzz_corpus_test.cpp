@@ -27,6 +27,7 @@ TEST(FuzzCorpus, EveryTargetTakesItsCorpus) {
            {"keyword_scan", fuzz::keyword_scan_target},
            {"key_decoder", fuzz::key_decoder_target},
            {"fat_image", fuzz::fat_image_target},
+           {"iso_image", fuzz::iso_image_target},
        }) {
     SCOPED_TRACE(target.name);
     fs::path folder = fs::path(PWK_SOURCE_DIR) / "fuzz" / "corpus" / target.name;

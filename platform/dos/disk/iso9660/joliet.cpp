@@ -43,7 +43,7 @@ constexpr int kMostDepth = 8;
 // The most entries alike that are told apart by how far their names agree.
 constexpr std::size_t kMostAlike = 64;
 // The most bytes of subdirectories read to tell the subdirectories of one directory apart.
-constexpr uint64_t kMostPairingBytes = 64 << 20;
+constexpr uint64_t kMostPairingBytes = 16 << 20;
 
 struct Group {
   std::vector<IsoEntry*> entries;
