@@ -2,7 +2,8 @@
 // to its end, as a drive over it would. However damaged the image, the walk ends, nothing past
 // the volume is read, no file gives more than its size or less without an error, "." and ".."
 // stand only first in a subdirectory, every entry is read-only, every long name is UTF-8
-// without a control character, and a CD has no free space.
+// without a control character (and empty only where the DOS name is, an identifier of a version
+// alone), and a CD has no free space.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -93,7 +94,7 @@ void walk(const IsoImage& image, const IsoDirectory& directory, Budget& budget) 
       finding("a \".\" or \"..\" where a directory's own records do not stand");
     }
     if (!(entry.attribute & kReadOnly) || entry.sections.empty()) finding("an entry's attributes");
-    if (entry.long_name.empty() || !is_clean_utf8(entry.long_name)) {
+    if (entry.long_name.empty() != entry.name.empty() || !is_clean_utf8(entry.long_name)) {
       finding("a long name empty, with a control character or not UTF-8");
     }
     if (budget.bytes <= 0 || budget.listings < 0) return;
@@ -124,7 +125,8 @@ int iso_image_target(const uint8_t* data, std::size_t size) {
     const std::size_t length = std::min<std::size_t>(little(data + at + 4, 2), size - at - 6);
     at += 6;
     if (offset < image_bytes) {
-      std::memcpy(bytes.data() + offset, data + at, std::min<uint64_t>(length, image_bytes - offset));
+      std::memcpy(bytes.data() + offset, data + at,
+                  std::min<uint64_t>(length, image_bytes - offset));
     }
     at += length;
   }

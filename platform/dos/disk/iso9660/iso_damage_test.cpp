@@ -235,7 +235,9 @@ TEST(IsoDamage, EachDamageIsItsOwnErrorWhereItIsMet) {
        [&](MadeImage& i) { i.put_both(in_root(i, "DOCS").at + 2, i.extent(letters_old(i))); },
        "\\DOCS", IsoError::kDirectoryCrossLinked, "\\README", "ReadMe"},
       {"two directories naming one extent", false,
-       [&](MadeImage& i) { i.put_both(in_root(i, "LETTERS").at + 2, i.extent(in_root(i, "DOCS"))); },
+       [&](MadeImage& i) {
+         i.put_both(in_root(i, "LETTERS").at + 2, i.extent(in_root(i, "DOCS")));
+       },
        "\\LETTERS", IsoError::kDirectoryCrossLinked, "\\DOCS\\X.TXT", "X.TXT"},
       {"a directory over 16 MiB", false,
        [&](MadeImage& i) { i.put_both(in_root(i, "DOCS").at + 10, 17 << 20); }, "\\DOCS",
@@ -253,8 +255,8 @@ TEST(IsoDamage, EachDamageIsItsOwnErrorWhereItIsMet) {
        [&](MadeImage& i) { set_length(i, i.find(i.root(2), joliet_readme), 20); }, "\\",
        IsoError::kRecordLength, "\\LETTERS\\LOAN.DOC", "LOAN.DOC"},
       {"a Joliet name with a lone surrogate", false,
-       [&](MadeImage& i) { i.bytes[i.find(i.root(2), joliet_readme).at + 33] = '\xD8'; },
-       "", IsoError::kNone, "\\README", "README"},
+       [&](MadeImage& i) { i.bytes[i.find(i.root(2), joliet_readme).at + 33] = '\xD8'; }, "",
+       IsoError::kNone, "\\README", "README"},
       {"a System Use entry of no bytes", true,
        [&](MadeImage& i) { i.bytes[i.system_use(in_root(i, "README.;1")) + 2] = 0; }, "\\",
        IsoError::kSystemUseLength, "\\README", "README"},
@@ -272,7 +274,9 @@ TEST(IsoDamage, EachDamageIsItsOwnErrorWhereItIsMet) {
        },
        "\\", IsoError::kContinuationTooLong, "\\README", "README"},
       {"a continuation area over 64 KiB", true,
-       [&](MadeImage& i) { replace_system_use(i, in_root(i, "README.;1"), continuation(0, 0, 70000)); },
+       [&](MadeImage& i) {
+         replace_system_use(i, in_root(i, "README.;1"), continuation(0, 0, 70000));
+       },
        "\\", IsoError::kContinuationTooLong, "\\README", "README"},
       {"a continuation area past the volume", true,
        [&](MadeImage& i) {
@@ -287,12 +291,14 @@ TEST(IsoDamage, EachDamageIsItsOwnErrorWhereItIsMet) {
        "\\", IsoError::kLongNameTooLong, "\\README", "README"},
       {"a Rock Ridge name continued in its continuation area", true,
        [&](MadeImage& i) {
-         continued(i, susp_entry("NM", std::string("\1Read ", 6)) + susp_entry("NM", '\0' + std::string("me")));
+         continued(i, susp_entry("NM", std::string("\1Read ", 6)) +
+                          susp_entry("NM", '\0' + std::string("me")));
        },
        "", IsoError::kNone, "\\README", "Read me"},
       {"a Rock Ridge name with a control character", true,
        [&](MadeImage& i) {
-         replace_system_use(i, in_root(i, "README.;1"), susp_entry("NM", std::string("\0Read\x07me", 8)));
+         replace_system_use(i, in_root(i, "README.;1"),
+                            susp_entry("NM", std::string("\0Read\x07me", 8)));
        },
        "", IsoError::kNone, "\\README", "README"},
   };
@@ -347,10 +353,10 @@ TEST(IsoDamage, ImagesThatHoldNoVolumeAreRefusedWithTheReason) {
          // The root's own record holds SP and then a continuation area that is itself.
          const Record own{std::size_t{i.extent(i.root())} * kSector};
          const std::size_t area = i.system_use(own) + 7;
-         replace_system_use(i, own,
-                            susp_entry("SP", std::string("\xBE\xEF\0", 3)) +
-                                continuation(i.extent(i.root()),
-                                             static_cast<uint32_t>(area % kSector), 28));
+         replace_system_use(
+             i, own,
+             susp_entry("SP", std::string("\xBE\xEF\0", 3)) +
+                 continuation(i.extent(i.root()), static_cast<uint32_t>(area % kSector), 28));
        },
        "its root directory cannot be read: a chain of continuation areas loops"},
   };
@@ -425,7 +431,8 @@ TEST(IsoDamage, FilesOfTwoSectionsAndInterleavedFilesReadRight) {
   interleaved.bytes[record.at + 27] = 1;
   interleaved.put_both(record.at + 10, 25 * kSector - 100);
   std::string every_other;
-  for (std::size_t block = 0; block < 50; block += 2) every_other += big.substr(block * kSector, kSector);
+  for (std::size_t block = 0; block < 50; block += 2)
+    every_other += big.substr(block * kSector, kSector);
   every_other.resize(25 * kSector - 100);
   iso = interleaved.open(reason);
   ASSERT_TRUE(iso) << reason;

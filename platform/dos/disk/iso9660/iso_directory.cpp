@@ -53,7 +53,7 @@ IsoError decode_directory(const IsoReader& reader, const RockRidge& rock_ridge,
   entries.clear();
   IsoError name_error = IsoError::kNone;  // the first damage of a Rock Ridge name
   int position = 0;
-  bool more_sections = false;  // the last entry's sections go on in the next record
+  bool more_sections = false;    // the last entry's sections go on in the next record
   std::string_view sections_of;  // the identifier they go on under
   IsoError error = each_record(bytes.data(), bytes.size(), [&](const IsoRecord& record) {
     const int at = position++;

@@ -12,9 +12,9 @@ enum class IsoError : uint8_t {
   kTruncated,      // the image ends before data the volume holds
   kOutsideVolume,  // an extent or a continuation area lies past the volume's end
   // A directory record that cannot be taken as one:
-  kRecordLength,     // shorter than its fixed part, or running past its sector
-  kIdentifierLength,  // an identifier of no bytes, or one longer than its record
-  kSectionsBroken,   // a file's sections are not followed by its last one
+  kRecordLength,               // shorter than its fixed part, or running past its sector
+  kIdentifierLength,           // an identifier of no bytes, or one longer than its record
+  kSectionsBroken,             // a file's sections are not followed by its last one
   kInterleaveGapWithoutUnits,  // gaps between file units of no blocks
   // A directory that cannot be taken as one:
   kDirectoryCycle,        // its extent is its parent's or that of a directory above it
@@ -22,10 +22,10 @@ enum class IsoError : uint8_t {
                           // subdirectory of the same parent has its extent
   kDirectoryTooLong,      // it holds more than the 16 MiB of records a directory may here
   // Rock Ridge fields that cannot be read (the entry keeps its ISO 9660 name):
-  kSystemUseLength,       // a System Use entry shorter than its header or past its area
-  kContinuationLoop,      // a chain of continuation areas comes back to one it passed
-  kContinuationTooLong,   // a chain of more than 32 continuation areas, or one over 64 KiB
-  kLongNameTooLong,       // a Rock Ridge name of more than 255 bytes
+  kSystemUseLength,      // a System Use entry shorter than its header or past its area
+  kContinuationLoop,     // a chain of continuation areas comes back to one it passed
+  kContinuationTooLong,  // a chain of more than 32 continuation areas, or one over 64 KiB
+  kLongNameTooLong,      // a Rock Ridge name of more than 255 bytes
 };
 
 // A short description for messages and tests, such as "a directory record runs past its sector".

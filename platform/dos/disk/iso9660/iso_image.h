@@ -24,8 +24,8 @@ namespace pwk {
 // A directory of the volume, and the way to it from the root.
 struct IsoDirectory {
   bool root = true;
-  IsoSection section;  // where its records stand
-  IsoSection joliet;   // its Joliet directory; no bytes when it has none
+  IsoSection section;           // where its records stand
+  IsoSection joliet;            // its Joliet directory; no bytes when it has none
   uint32_t parent_block = 0;    // the block its parent's records begin at
   std::vector<uint32_t> above;  // the blocks of the directories above it, the root's included
 };

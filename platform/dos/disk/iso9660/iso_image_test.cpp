@@ -41,8 +41,8 @@ std::string missing_cd_tools() {
   return missing;
 }
 
-#define SKIP_WITHOUT_CD_TOOLS()                                                    \
-  if (const std::string missing = missing_cd_tools(); !missing.empty()) {          \
+#define SKIP_WITHOUT_CD_TOOLS()                                                 \
+  if (const std::string missing = missing_cd_tools(); !missing.empty()) {       \
     GTEST_SKIP() << "the CD image tools are not installed (" << missing << ")"; \
   }
 
@@ -95,25 +95,25 @@ std::vector<Variant> variants() {
     command.insert(command.end(), more.begin(), more.end());
     return command;
   };
-  const std::vector<std::string> mkisofs = {"xorriso", "-as", "mkisofs", "-quiet",
-                                            "-V",      "PWK TEST", "-o", "IMAGE"};
+  const std::vector<std::string> mkisofs = {"xorriso", "-as",      "mkisofs", "-quiet",
+                                            "-V",      "PWK TEST", "-o",      "IMAGE"};
   return {
       {"genisoimage, level 1", with(genisoimage, {"TREE"}), IsoLongNames::kNone, true},
       {"genisoimage, Joliet", with(genisoimage, {"-J", "TREE"}), IsoLongNames::kJoliet, true},
       {"genisoimage, Rock Ridge", with(genisoimage, {"-R", "TREE"}), IsoLongNames::kRockRidge,
        true},
       {"genisoimage, level 2, Rock Ridge and Joliet",
-       with(genisoimage, {"-iso-level", "2", "-R", "-J", "TREE"}), IsoLongNames::kRockRidge,
-       true},
+       with(genisoimage, {"-iso-level", "2", "-R", "-J", "TREE"}), IsoLongNames::kRockRidge, true},
       {"genisoimage, level 3, Joliet", with(genisoimage, {"-iso-level", "3", "-J", "TREE"}),
        IsoLongNames::kJoliet, true},
       {"xorriso, Rock Ridge", with(mkisofs, {"TREE"}), IsoLongNames::kRockRidge, false},
-      {"xorriso, level 3, Rock Ridge and Joliet",
-       with(mkisofs, {"-iso-level", "3", "-J", "TREE"}), IsoLongNames::kRockRidge, false},
+      {"xorriso, level 3, Rock Ridge and Joliet", with(mkisofs, {"-iso-level", "3", "-J", "TREE"}),
+       IsoLongNames::kRockRidge, false},
       {"xorriso, Joliet only",
-       {"xorriso", "-outdev", "IMAGE", "-volid", "PWK TEST", "-rockridge", "off", "-joliet",
-        "on", "-map", "TREE", "/"},
-       IsoLongNames::kJoliet, false},
+       {"xorriso", "-outdev", "IMAGE", "-volid", "PWK TEST", "-rockridge", "off", "-joliet", "on",
+        "-map", "TREE", "/"},
+       IsoLongNames::kJoliet,
+       false},
   };
 }
 
@@ -165,7 +165,8 @@ Listing isoinfo_listing(const std::string& image, const std::vector<std::string>
                         bool dos_names) {
   std::vector<std::string> command = {"isoinfo", "-l", "-i", image};
   command.insert(command.end(), options.begin(), options.end());
-  const std::regex line(R"(^([d-])\S{9}\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\[\s*\d+\s+[0-9A-F]+\]?\s+(.*) $)");
+  const std::regex line(
+      R"(^([d-])\S{9}\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\[\s*\d+\s+[0-9A-F]+\]?\s+(.*) $)");
   Listing listing;
   std::string directory, directory_path;
   std::istringstream out(must_run(command));
@@ -208,7 +209,7 @@ Listing reader_listing(const std::vector<IsoItem>& items, bool dos_names) {
     if (dos_names) std::replace(path.begin(), path.end(), '\\', '/');
     const std::size_t slash = path.rfind('/');
     const bool directory = (item.entry.attribute & kDirectory) != 0;
-    const uint64_t size = !directory ? item.entry.size
+    const uint64_t size = !directory  ? item.entry.size
                           : dos_names ? item.entry.sections.front().bytes
                                       : 0;
     listing[path.substr(0, slash + 1)].push_back({path.substr(slash + 1), size, directory});
@@ -299,9 +300,8 @@ TEST(IsoImage, ReadsWhatTheToolsMadeAsTheyListIt) {
     EXPECT_EQ(iso->long_names(), variant.long_names);
     EXPECT_EQ(iso->label(), "PWK TEST");
     EXPECT_EQ(iso->disk_free(), 0);
-    EXPECT_EQ(iso->disk_size(),
-              std::stoll(isoinfo_field(image, "Volume size is: ")) *
-                  std::stoll(isoinfo_field(image, "Logical block size is: ")));
+    EXPECT_EQ(iso->disk_size(), std::stoll(isoinfo_field(image, "Volume size is: ")) *
+                                    std::stoll(isoinfo_field(image, "Logical block size is: ")));
     const std::vector<IsoItem> items = read_whole_iso(*iso, true);
     ASSERT_FALSE(items.empty());
     ASSERT_NE(items.front().path, "/") << describe(items.front().error);
@@ -310,9 +310,11 @@ TEST(IsoImage, ReadsWhatTheToolsMadeAsTheyListIt) {
     EXPECT_EQ(reader_listing(items, true), isoinfo_listing(image, {}, true));
     // The long names, as isoinfo reads the Rock Ridge fields or the Joliet tree.
     if (variant.long_names == IsoLongNames::kRockRidge) {
-      EXPECT_EQ(sorted(reader_listing(items, false)), sorted(isoinfo_listing(image, {"-R"}, false)));
+      EXPECT_EQ(sorted(reader_listing(items, false)),
+                sorted(isoinfo_listing(image, {"-R"}, false)));
     } else if (variant.long_names == IsoLongNames::kJoliet) {
-      EXPECT_EQ(sorted(reader_listing(items, false)), sorted(isoinfo_listing(image, {"-J"}, false)));
+      EXPECT_EQ(sorted(reader_listing(items, false)),
+                sorted(isoinfo_listing(image, {"-J"}, false)));
     }
     if (variant.long_names != IsoLongNames::kNone) {
       EXPECT_EQ(sorted(reader_listing(items, false)), sorted(iso_info_listing(image)));
@@ -329,7 +331,8 @@ TEST(IsoImage, ReadsWhatTheToolsMadeAsTheyListIt) {
       const uint8_t directory = item.entry.attribute & kDirectory;
       EXPECT_EQ(item.entry.attribute, kReadOnly | directory | (hidden ? kHidden : 0));
       if (variant.long_names != IsoLongNames::kNone && !directory) {
-        EXPECT_EQ(digest(item.contents), digest(file_bytes((scratch / "tree").string() + item.path)));
+        EXPECT_EQ(digest(item.contents),
+                  digest(file_bytes((scratch / "tree").string() + item.path)));
       }
     }
   }
@@ -445,7 +448,8 @@ TEST(IsoImage, FileOverFourGibibytesReadAcrossItsSections) {
   IsoError error = IsoError::kNone;
   const std::vector<uint8_t> nothing(block.size());
   for (uint32_t n; (n = file.read(block.data(), block.size(), error)) > 0; total += n) {
-    const uint32_t hole = static_cast<uint32_t>(std::min<uint64_t>(n, kHole - std::min(kHole, total)));
+    const uint32_t hole =
+        static_cast<uint32_t>(std::min<uint64_t>(n, kHole - std::min(kHole, total)));
     zeros = zeros && std::memcmp(block.data(), nothing.data(), hole) == 0;
     tail.append(reinterpret_cast<const char*>(block.data()) + hole, n - hole);
   }

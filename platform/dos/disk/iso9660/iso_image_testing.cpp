@@ -22,16 +22,16 @@ IsoError read_directory_items(const IsoImage& image, const IsoDirectory& directo
   const IsoError listed = image.list(directory, entries);
   for (const IsoEntry& entry : entries) {
     if (entry.name == "." || entry.name == "..") continue;
-    items.push_back(IsoItem{path + entry.long_name, dos_path + entry.name, entry,
-                            IsoError::kNone, ""});
+    items.push_back(
+        IsoItem{path + entry.long_name, dos_path + entry.name, entry, IsoError::kNone, ""});
     const std::size_t at = items.size() - 1;
     if (entry.attribute & kDirectory) {
       IsoDirectory child;
       items[at].error = image.enter(directory, entry, child);
       if (items[at].error == IsoError::kNone) {
-        items[at].error = read_directory_items(image, child, items[at].path + "/",
-                                               items[at].dos_path + "\\", with_contents, block,
-                                               items);
+        items[at].error =
+            read_directory_items(image, child, items[at].path + "/", items[at].dos_path + "\\",
+                                 with_contents, block, items);
       }
     } else if (with_contents) {
       items[at].contents = read_iso_file(image, items[at].entry, items[at].error, block);

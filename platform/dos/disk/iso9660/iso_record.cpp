@@ -25,8 +25,8 @@ IsoError read_record(const uint8_t* at, std::size_t room, IsoRecord& record) {
     return IsoError::kInterleaveGapWithoutUnits;
   }
   record.flags = at[record::kFlags];
-  record.identifier = std::string_view(reinterpret_cast<const char*>(at + record::kIdentifier),
-                                       identifier_length);
+  record.identifier =
+      std::string_view(reinterpret_cast<const char*>(at + record::kIdentifier), identifier_length);
   // An identifier of even length is followed by a pad byte.
   const std::size_t system_use = std::min(
       length, record::kFixedBytes + identifier_length + (identifier_length % 2 == 0 ? 1 : 0));

@@ -22,7 +22,8 @@ struct IsoRecord {
 
   // The record of the directory itself or of its parent, identifier 00h or 01h.
   bool is_dots() const {
-    return identifier.size() == 1 && static_cast<uint8_t>(identifier[0]) <= iso9660::record::kParent;
+    return identifier.size() == 1 &&
+           static_cast<uint8_t>(identifier[0]) <= iso9660::record::kParent;
   }
 };
 

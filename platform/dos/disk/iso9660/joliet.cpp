@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
-#include <unordered_map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/dos/disk/iso9660/iso_names.h"
@@ -99,7 +99,8 @@ Key key_below(const IsoReader& reader, const IsoSection& section, uint64_t& budg
   for (const IsoSection& subdirectory : subdirectories) {
     const Key key = key_below(reader, subdirectory, budget, depth + 1);
     if (key.kind == Key::kUnknown) return key;
-    if (key.kind == Key::kFilesBelow && (below.kind != Key::kFilesBelow || key.block < below.block)) {
+    if (key.kind == Key::kFilesBelow &&
+        (below.kind != Key::kFilesBelow || key.block < below.block)) {
       below = key;
     }
   }
@@ -127,10 +128,9 @@ std::string iso_form(std::string_view joliet) {
 
 // How many characters two names agree in from their start.
 std::size_t agreement(std::string_view a, std::string_view b) {
-  return static_cast<std::size_t>(std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()),
-                                                b.begin())
-                                      .first -
-                                  a.begin());
+  return static_cast<std::size_t>(
+      std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first -
+      a.begin());
 }
 
 void pair(IsoEntry& entry, const JolietRecord& record) {
