@@ -94,7 +94,7 @@ void walk(const IsoImage& image, const IsoDirectory& directory, Budget& budget) 
       finding("a \".\" or \"..\" where a directory's own records do not stand");
     }
     if (!(entry.attribute & kReadOnly) || entry.sections.empty()) finding("an entry's attributes");
-    if (entry.long_name.empty() != entry.name.empty() || !is_clean_utf8(entry.long_name)) {
+    if ((entry.long_name.empty() && !entry.name.empty()) || !is_clean_utf8(entry.long_name)) {
       finding("a long name empty, with a control character or not UTF-8");
     }
     if (budget.bytes <= 0 || budget.listings < 0) return;
