@@ -165,8 +165,10 @@ Listing isoinfo_listing(const std::string& image, const std::vector<std::string>
                         bool dos_names) {
   std::vector<std::string> command = {"isoinfo", "-l", "-i", image};
   command.insert(command.end(), options.begin(), options.end());
+  // An entry's line: its type and permissions, links and owners (which may run together), its
+  // size before the date, its extent and flags, its name.
   const std::regex line(
-      R"(^([d-])\S{9}\s+\d+\s+\d+\s+\d+\s+(\d+)\s+\S+\s+\d+\s+\d+\s+\[\s*\d+\s+[0-9A-F]+\]?\s+(.*) $)");
+      R"(^([d-])\S{9}\s.*?(\d+) \w{3} +\d+ \d{4} \[\s*\d+\s+[0-9A-F]+\]?\s+(.*) $)");
   Listing listing;
   std::string directory, directory_path;
   std::istringstream out(must_run(command));
@@ -230,7 +232,7 @@ Listing iso_info_listing(const std::string& image) {
   // An entry's line: its type (with Rock Ridge, its permissions, links and owners), its extent,
   // size, time and name.
   const std::regex line(
-      R"(^\s+([d-])(?:\S{9}\s+\d+ \d+ \d+)? \[LSN\s+\d+\]\s+(\d+) \S+ \d+ \d+ [\d:]+  (.*)$)");
+      R"(^\s+([d-])\S*.*?\[LSN\s+\d+\]\s+(\d+) \S+ \d+ \d+ [\d:]+  (.*)$)");
   Listing listing;
   std::string directory;
   std::istringstream out(must_run({"iso-info", "--no-header", "-l", "-i", image}));
