@@ -16,7 +16,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -156,6 +155,31 @@ std::string latin1_to_utf8(std::string_view text) {
   return utf8;
 }
 
+// An entry's line of `isoinfo -l`: its type and permissions, links and owners (which may run
+// together), its size, the date, "[", its extent and flags, "]" (which a file's section that
+// another follows lacks), two blanks, its name and a blank.
+bool isoinfo_entry(const std::string& text, Listed& listed) {
+  const std::size_t bracket = text.find(" [");
+  if (bracket == std::string::npos || text.size() < 12 || (text[0] != 'd' && text[0] != '-') ||
+      text.back() != ' ') {
+    return false;
+  }
+  std::istringstream before(text.substr(10, bracket - 10));
+  std::vector<std::string> words;
+  for (std::string word; before >> word;) words.push_back(word);
+  if (words.size() < 5) return false;
+  listed.directory = text[0] == 'd';
+  listed.size = std::stoull(words[words.size() - 4]);  // before the month, day and year
+  std::istringstream after(text.substr(bracket + 2));
+  std::string extent, flags;
+  after >> extent >> flags;
+  const std::size_t name =
+      text.find_first_not_of(' ', bracket + 2 + static_cast<std::size_t>(after.tellg()));
+  if (name == std::string::npos) return false;
+  listed.name = text.substr(name, text.size() - 1 - name);
+  return true;
+}
+
 // What `isoinfo -l` lists with `options`, each directory's entries in their order but "." and
 // "..", the sections of a file as one entry. With `dos_names` each identifier as DOS shows it
 // (up to its version, without a trailing dot) and the size of each directory's records; else
@@ -165,10 +189,6 @@ Listing isoinfo_listing(const std::string& image, const std::vector<std::string>
                         bool dos_names) {
   std::vector<std::string> command = {"isoinfo", "-l", "-i", image};
   command.insert(command.end(), options.begin(), options.end());
-  // An entry's line: its type and permissions, links and owners (which may run together), its
-  // size before the date, its extent and flags, its name.
-  const std::regex line(
-      R"(^([d-])\S{9}\s.*?(\d+) \w{3} +\d+ \d{4} \[\s*\d+\s+[0-9A-F]+\]?\s+(.*) $)");
   Listing listing;
   std::string directory, directory_path;
   std::istringstream out(must_run(command));
@@ -179,18 +199,19 @@ Listing isoinfo_listing(const std::string& image, const std::vector<std::string>
       listing[directory_path];
       continue;
     }
-    std::smatch match;
-    if (!std::regex_match(text, match, line)) continue;
-    std::string name = match[3];
+    Listed listed;
+    if (!isoinfo_entry(text, listed)) continue;
+    std::string name = listed.name;
     if (name == "." || name == ".." || name == std::string(1, '\0') || name == "\x01") continue;
-    const bool directory = match[1] == "d";
+    const bool directory = listed.directory;
     if (dos_names) {
       name = name.substr(0, name.find(';'));
       if (!name.empty() && name.back() == '.') name.pop_back();
     } else if (options == std::vector<std::string>{"-J"}) {
       name = latin1_to_utf8(name);
     }
-    const Listed listed{name, directory && !dos_names ? 0 : std::stoull(match[2]), directory};
+    listed.name = name;
+    if (directory && !dos_names) listed.size = 0;
     std::vector<Listed>& entries = listing[directory_path];
     if (!entries.empty() && !listed.directory && entries.back().name == name &&
         !entries.back().directory) {
@@ -228,23 +249,26 @@ Listing sorted(Listing listing) {
 // What `iso-info -l` lists (with Joliet names where the image has them, else Rock Ridge
 // names), as isoinfo_listing gives long names.
 Listing iso_info_listing(const std::string& image) {
-  const std::regex header(R"(^(/.*):$)");
-  // An entry's line: its type (with Rock Ridge, its permissions, links and owners), its extent,
-  // size, time and name.
-  const std::regex line(
-      R"(^\s+([d-])\S*.*?\[LSN\s+\d+\]\s+(\d+) \S+ \d+ \d+ [\d:]+  (.*)$)");
   Listing listing;
   std::string directory;
   std::istringstream out(must_run({"iso-info", "--no-header", "-l", "-i", image}));
   for (std::string text; std::getline(out, text);) {
-    std::smatch match;
-    if (std::regex_match(text, match, header)) {
-      directory = match[1];
+    // A directory's line is its path and ":"; an entry's its type (with Rock Ridge its
+    // permissions, links and owners), "[LSN", its extent, "]", its size, the date and time, two
+    // blanks and its name.
+    const std::size_t extent = text.find("[LSN");
+    if (text.starts_with("/") && text.ends_with(":")) {
+      directory = text.substr(0, text.size() - 1);
       listing[directory];
-    } else if (std::regex_match(text, match, line) && match[3] != "." && match[3] != "..") {
-      const bool is_directory = match[1] == "d";
-      listing[directory].push_back(
-          {match[3], is_directory ? 0 : std::stoull(match[2]), is_directory});
+    } else if (extent != std::string::npos && text.find_first_not_of(' ') < extent) {
+      const bool is_directory = text[text.find_first_not_of(' ')] == 'd';
+      std::istringstream after(text.substr(text.find(']', extent) + 1));
+      std::string size, month, day, year, time;
+      after >> size >> month >> day >> year >> time;
+      const std::size_t name = text.find(time + "  ", text.find(']', extent)) + time.size() + 2;
+      const std::string named = text.substr(name);
+      if (named == "." || named == "..") continue;
+      listing[directory].push_back({named, is_directory ? 0 : std::stoull(size), is_directory});
     }
   }
   return listing;
