@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/clean_text.h"
 #include "fuzz/fuzz_targets.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/image/fat_file.h"
@@ -25,25 +26,6 @@ struct Budget {
   int listings = 4096;
   int64_t bytes = 64 << 20;
 };
-
-bool is_clean_utf8(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<uint8_t>(text[i]);
-    const int length = byte < 0x80         ? 1
-                       : (byte >> 5) == 6  ? 2
-                       : (byte >> 4) == 14 ? 3
-                       : (byte >> 3) == 30 ? 4
-                                           : 0;
-    if (length == 0 || i + length > text.size() || byte < 0x20 || byte == 0x7F) return false;
-    // U+0080 to U+009F, the C1 controls.
-    if (byte == 0xC2 && static_cast<uint8_t>(text[i + 1]) < 0xA0) return false;
-    for (int k = 1; k < length; ++k) {
-      if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += length;
-  }
-  return true;
-}
 
 void read_to_end(const FatImage& image, const FatEntry& entry, Budget& budget) {
   FatFile file(image, entry);

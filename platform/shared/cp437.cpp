@@ -3,6 +3,8 @@
 
 #include <array>
 
+#include "platform/shared/utf8.h"
+
 namespace pwk {
 
 // Byte 0 shows as a blank, as it does on the PC screen.
@@ -38,37 +40,9 @@ int cp437_byte_for(char32_t c) {
 std::string cp437_to_utf8(std::string_view bytes) {
   std::string out;
   for (char byte : bytes) {
-    char32_t c = kCp437Glyphs[static_cast<unsigned char>(byte)];
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    append_utf8(out, kCp437Glyphs[static_cast<unsigned char>(byte)]);
   }
   return out;
-}
-
-// Length of the valid UTF-8 sequence at the start of `text` and its code point, or 0.
-static std::size_t utf8_sequence(std::string_view text, char32_t& code_point) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(0);
-  std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (lead >= 0xF5 || length == 0 || text.size() < length) return 0;
-  code_point = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-    code_point = code_point << 6 | (byte(i) & 0x3F);
-  }
-  const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code_point < smallest[length] || code_point > 0x10FFFF ||
-      (code_point >= 0xD800 && code_point <= 0xDFFF))
-    return 0;
-  return length;
 }
 
 // The length of the character at the start of a host text that is not empty, and its code point

@@ -6,6 +6,7 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/image/little_endian.h"
 #include "platform/shared/cp437.h"
+#include "platform/shared/utf8.h"
 
 namespace pwk {
 namespace {
@@ -20,24 +21,6 @@ constexpr int kLastPart = 0x40;
 constexpr int kUnitsPerPart = 13;
 // Where the 13 UTF-16 units of a long-name part stand.
 constexpr int kUnitOffsets[kUnitsPerPart] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
-
-void append_utf8(std::string& text, char32_t c) {
-  if (c < 0x80) {
-    text += static_cast<char>(c);
-  } else if (c < 0x800) {
-    text += static_cast<char>(0xC0 | c >> 6);
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    text += static_cast<char>(0xE0 | c >> 12);
-    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    text += static_cast<char>(0xF0 | c >> 18);
-    text += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    text += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    text += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // The long name of `count` UTF-16 units, up to the first 0000h (or FFFFh, the padding behind
 // it), in UTF-8; a lone surrogate becomes U+FFFD. Empty when it holds a character that no
