@@ -13,6 +13,7 @@ IsoReader::IsoReader(std::shared_ptr<const BlockSource> source, uint32_t block_b
 
 IsoError IsoReader::read(uint64_t offset, uint8_t* destination, std::size_t count) const {
   if (offset > volume_bytes_ || count > volume_bytes_ - offset) return IsoError::kOutsideVolume;
+  if (count == 0) return IsoError::kNone;  // a continuation area of no bytes, say
   switch (source_->read(offset, destination, count)) {
     case BlockRead::kDone:
       return IsoError::kNone;
