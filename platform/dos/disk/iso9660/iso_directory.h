@@ -21,7 +21,7 @@ constexpr uint32_t kMostDirectoryBytes = 16 << 20;
 struct IsoEntry {
   // The DOS name (dos_name_of_identifier): the identifier's bytes, shown as code page 437;
   // "." and ".." for a subdirectory's own record and its parent's. Empty for an identifier
-  // that is only a version or a dot, which no DOS path can name.
+  // of a version or dots alone, which no DOS path can name.
   std::string name;
   // The name in UTF-8 for the host: the Rock Ridge name, or else the Joliet one, where the
   // image has one that is_host_name takes; else the DOS name.

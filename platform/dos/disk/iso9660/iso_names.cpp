@@ -9,7 +9,9 @@ namespace pwk {
 
 std::string dos_name_of_identifier(std::string_view identifier) {
   std::string_view name = identifier.substr(0, identifier.find(';'));
-  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  // Dots alone would be taken for a directory's own entry or its parent's.
+  if (name.find_first_not_of('.') == std::string_view::npos) return "";
+  if (name.back() == '.') name.remove_suffix(1);
   return std::string(name);
 }
 

@@ -10,7 +10,8 @@ namespace pwk {
 
 // The name DOS shows for the identifier of a record: its bytes up to the ";" of the version,
 // without one trailing dot ("README.;1" is README, "LOAN.DOC;1" LOAN.DOC), in the case they
-// are recorded in. A level 2 or 3 identifier longer than 8.3 stands whole.
+// are recorded in. A level 2 or 3 identifier longer than 8.3 stands whole. Empty for an
+// identifier of a version or dots alone, which no DOS path could name.
 std::string dos_name_of_identifier(std::string_view identifier);
 
 // A Joliet identifier (UCS-2 or UTF-16, most significant byte first) in UTF-8, up to the ";"
