@@ -3,6 +3,7 @@
 // record and the record against its sector.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>

@@ -1,10 +1,10 @@
 // Joliet names for the entries of an ISO 9660 directory. The Joliet tree is a second hierarchy
 // of directories over the same file data, so a directory's Joliet records are paired with its
 // ISO 9660 records by what they share: a file by its first extent and size, a subdirectory by
-// the first extent among the data of the files directly in it. Records that these leave alike
-// (empty files, say) are paired by how far the DOS name agrees with the Joliet name raised to
-// the characters of ISO 9660 names, where one agrees best; elsewhere an entry keeps its DOS
-// name.
+// the first extent among the data of the files directly in it, or else below it. Records that
+// this leaves alike (empty files, say) are paired by the Joliet name whose ISO 9660 form is the
+// DOS name, else by how far the two agree where one agrees best, and those alike in all but
+// their names that are left in their order; elsewhere an entry keeps its DOS name.
 #pragma once
 
 #include <vector>
