@@ -21,6 +21,7 @@ declare -A sees=(
   [platform/shared]="base platform/shared"
   [platform/dos]="base platform/shared platform/dos"
   [platform/dos/disk]="base platform/shared platform/dos platform/dos/disk"
+  [platform/dos/disk/container]="base platform/shared platform/dos platform/dos/disk platform/dos/disk/container"
   [platform/dos/disk/iso9660]="base platform/shared platform/dos platform/dos/disk platform/dos/disk/iso9660"
   [platform/dos/image]="base platform/shared platform/dos platform/dos/disk platform/dos/image"
   [platform/dos/host]="base platform/shared platform/dos platform/dos/disk platform/dos/image platform/dos/host"

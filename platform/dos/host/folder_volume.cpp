@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/beneath_open.h"
 #include "platform/dos/host/host_errors.h"
 #include "platform/dos/host/host_path.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/beneath_open.h"
 #include "platform/shared/coarse_clock.h"
 
 namespace pwk {

@@ -19,7 +19,7 @@
 
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_testing.h"
-#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/beneath_open.h"
 
 namespace pwk {
 namespace {

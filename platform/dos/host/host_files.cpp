@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos_path.h"
-#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/beneath_open.h"
 #include "platform/dos/host/host_errors.h"
 
 namespace pwk {

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/dos/dos_path.h"
-#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/beneath_open.h"
 #include "platform/dos/host/host_errors.h"
 #include "platform/dos/host/host_files.h"
 #include "platform/dos/host/host_listing.h"

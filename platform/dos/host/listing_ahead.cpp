@@ -8,7 +8,7 @@
 
 #include <new>
 
-#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/beneath_open.h"
 
 namespace pwk {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos/dos_path.h"
-#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/beneath_open.h"
 #include "platform/dos/host/host_errors.h"
 #include "platform/dos/host/host_files.h"
 #include "platform/dos/host/host_path.h"

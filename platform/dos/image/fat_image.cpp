@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/disk/file_blocks.h"
 #include "platform/dos/image/image_file.h"
 #include "platform/dos/image/little_endian.h"
 #include "platform/dos/image/partition_table.h"

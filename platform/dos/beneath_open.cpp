@@ -1,5 +1,5 @@
 // open_beneath: openat2 with its resolution flags, or the same rules one component at a time.
-#include "platform/dos/host/beneath_open.h"
+#include "platform/dos/beneath_open.h"
 
 #include <fcntl.h>
 #include <linux/openat2.h>

@@ -1,0 +1,66 @@
+// The disk inside an emulator's or a virtual machine's container, as a block source: a VHD
+// (fixed, dynamic or differencing) or VHDX read by libvhdi, a VMDK (sparse, stream-optimized,
+// flat or split, with its descriptor) by libvmdk, a qcow or qcow2 by libqcow. Every file of it
+// is opened read-only, its access time kept where the user may, and never written; the files
+// it names (extents, parents, backing files) only inside the image's folder. Each library
+// handle serialises its reads behind a lock of its own, so several threads read through
+// handles of their own: a handle, with its caches, is opened for a thread when all are busy,
+// up to a given number.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dos/disk/block_source.h"
+#include "platform/dos/disk/container/image_folder.h"
+#include "platform/dos/disk/container/library_chain.h"
+#include "platform/dos/disk/disk_content.h"
+
+namespace pwk {
+
+class ContainerDisk : public BlockSource {
+ public:
+  ContainerDisk(DiskContent content, std::unique_ptr<ImageFolder> folder,
+                std::unique_ptr<ContainerFiles> files, std::unique_ptr<LibraryChain> first,
+                int most_handles);
+  ~ContainerDisk() override;
+
+  // What the container is.
+  DiskContent content() const { return content_; }
+  uint64_t size() const override { return size_; }
+  BlockRead read(uint64_t offset, uint8_t* destination, std::size_t count) const override;
+  // How many library handles are open now.
+  int handles() const;
+
+ private:
+  LibraryChain* take_handle() const;
+  void give_back(LibraryChain* chain) const;
+
+  DiskContent content_;
+  uint64_t size_;
+  std::unique_ptr<ImageFolder> folder_;
+  std::unique_ptr<ContainerFiles> files_;
+  mutable int most_handles_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable handle_free_;
+  mutable std::vector<std::unique_ptr<LibraryChain>> chains_;
+  mutable std::vector<LibraryChain*> idle_;
+};
+
+// How many handles a container disk opens at most by default.
+constexpr int kDefaultContainerHandles = 1;
+
+// Opens the disk inside the container image `path`, which identify_disk_content found to be
+// `content` (a container kind), with at most `most_handles` library handles. Null, with the
+// reason (a clause such as "its backing file \"/vm/base.qcow2\" is outside the image's folder,
+// and pwk follows it only inside"), when it cannot be opened.
+std::unique_ptr<ContainerDisk> open_container_disk(const std::string& path, DiskContent content,
+                                                   std::string& reason,
+                                                   int most_handles = kDefaultContainerHandles);
+
+}  // namespace pwk
