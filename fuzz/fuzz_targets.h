@@ -27,6 +27,10 @@ int fat_image_target(const uint8_t* data, std::size_t size);
 // bytes (two bytes, least significant first), then runs of a four-byte offset, a two-byte
 // length and that many bytes.
 int iso_image_target(const uint8_t* data, std::size_t size);
+// Input: an image file as the runs of its bytes that are not zero: its size in sectors of 512
+// bytes (three bytes, least significant first), then the bytes it has past them (a byte),
+// then runs as for fat_image_target.
+int disk_content_target(const uint8_t* data, std::size_t size);
 
 // Reports a wrong result and aborts.
 [[noreturn]] void finding(const char* what);

@@ -28,6 +28,7 @@ TEST(FuzzCorpus, EveryTargetTakesItsCorpus) {
            {"key_decoder", fuzz::key_decoder_target},
            {"fat_image", fuzz::fat_image_target},
            {"iso_image", fuzz::iso_image_target},
+           {"disk_content", fuzz::disk_content_target},
        }) {
     SCOPED_TRACE(target.name);
     fs::path folder = fs::path(PWK_SOURCE_DIR) / "fuzz" / "corpus" / target.name;

@@ -95,6 +95,8 @@ std::unique_ptr<FileBlocks> ImageFolder::open_named(std::string_view name, const
   std::string why;
   const int fd = open_image_file_beneath(fd_, relative, bytes, why);
   if (fd < 0) {
+    // `why` speaks of the file as "it": here it is named.
+    if (why.starts_with("it ")) why.erase(0, 3);
     reason = std::string(what) + " " + quoted +
              (errno == EXDEV ? " leads outside the image's folder, and pwk follows it only inside"
                              : " " + why);
