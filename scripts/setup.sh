@@ -4,15 +4,19 @@
 # program's own output on standard output stays clean.
 
 PWK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# What building and running pwk needs; a script adds what else it needs to PWK_PACKAGES.
-PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev)
+# What building and running pwk needs (the readers of the containers of emulators and virtual
+# machines: libvhdi, libvmdk, libqcow and the libbfio they read through); a script adds what else
+# it needs to PWK_PACKAGES.
+PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev libvhdi-dev libvmdk-dev libqcow-dev
+  libbfio-dev)
 # What the tests, the benchmarks and the install and package tests need besides (dosfstools,
 # mtools and fdisk make the disk images the image reader is tested on; e2fsprogs, exfatprogs and
 # ntfs-3g the volumes of other file systems it names; genisoimage and xorriso the CD images,
-# which isoinfo, from genisoimage, and libcdio-utils' iso-info list).
+# which isoinfo, from genisoimage, and libcdio-utils' iso-info list; qemu-utils the containers;
+# the compressors the other kinds of image that are told apart).
 PWK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev
   python3 lintian zsh fish dosfstools mtools fdisk e2fsprogs exfatprogs ntfs-3g genisoimage xorriso
-  libcdio-utils)
+  libcdio-utils qemu-utils xz-utils bzip2 zstd)
 
 pwk_ensure_packages() {
   local installed missing=() p

@@ -12,7 +12,6 @@
 #include <iostream>
 #include <map>
 #include <random>
-#include <regex>
 
 #include "platform/dos/disk/container/container_disk.h"
 #include "platform/dos/disk/file_blocks.h"
@@ -75,6 +74,22 @@ void damage(std::string& bytes, std::mt19937_64& random) {
   }
 }
 
+// `text` with each number, decimal or "0x" and hexadecimal, written N: reasons that differ only
+// in their numbers count as one.
+std::string without_numbers(const std::string& text) {
+  std::string written;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+      written += text[i++];
+      continue;
+    }
+    if (text.compare(i, 2, "0x") == 0) i += 2;
+    while (i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i]))) ++i;
+    written += 'N';
+  }
+  return written;
+}
+
 // Reads the disk: whole when it is small, else its start and blocks here and there.
 int read_through(const ContainerDisk& disk, std::mt19937_64& random) {
   std::vector<uint8_t> block(32768);
@@ -124,6 +139,7 @@ TEST(ContainerDamage, EveryDamagedImageOpensOrIsRefusedWithAReason) {
         damage(bytes, random);
       }
       const std::string path = scratch.file("in/mutant.img", bytes);
+      if (getenv("PWK_DAMAGE_DEBUG")) fs::copy_file(path, "/tmp/last_mutant.img", fs::copy_options::overwrite_existing), std::cerr << kind.name << " " << mutant << "\n";
       uint64_t size = 0;
       std::string reason;
       const int fd = open_image_file(path, size, reason);
@@ -137,9 +153,7 @@ TEST(ContainerDamage, EveryDamagedImageOpensOrIsRefusedWithAReason) {
       if (!disk) {
         EXPECT_FALSE(reason.empty());
         ++refused;
-        // Reasons that differ only in their numbers count as one.
-        static const std::regex numbers("0x[0-9a-f]+|[0-9]+");
-        ++reasons[std::string(kind.name) + ": " + std::regex_replace(reason, numbers, "N")];
+        ++reasons[std::string(kind.name) + ": " + without_numbers(reason)];
         continue;
       }
       ++opened;

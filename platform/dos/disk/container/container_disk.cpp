@@ -13,8 +13,9 @@ std::unique_ptr<LibraryChain> open_chain(DiskContent content, ContainerFiles& fi
     case DiskContent::kVhdFixed:
     case DiskContent::kVhdDynamic:
     case DiskContent::kVhdDifferencing:
-    case DiskContent::kVhdx:
       return open_vhd_chain(files, reason);
+    case DiskContent::kVhdx:
+      return open_vhdx_chain(files, reason);
     case DiskContent::kVmdkSparse:
     case DiskContent::kVmdkDescriptor:
       return open_vmdk_chain(files, reason);
@@ -36,7 +37,7 @@ ContainerDisk::ContainerDisk(DiskContent content, std::unique_ptr<ImageFolder> f
       size_(first->size()),
       folder_(std::move(folder)),
       files_(std::move(files)),
-      most_handles_(std::max(1, most_handles)) {
+      most_handles_(first->shared() ? 1 : std::max(1, most_handles)) {
   idle_.push_back(first.get());
   chains_.push_back(std::move(first));
 }
@@ -79,6 +80,7 @@ void ContainerDisk::give_back(LibraryChain* chain) const {
 BlockRead ContainerDisk::read(uint64_t offset, uint8_t* destination, std::size_t count) const {
   if (offset > size_ || count > size_ - offset) return BlockRead::kTruncated;
   if (count == 0) return BlockRead::kDone;
+  if (chains_.front()->shared()) return chains_.front()->read(offset, destination, count);
   LibraryChain* chain = take_handle();
   const BlockRead result = chain->read(offset, destination, count);
   give_back(chain);

@@ -1,11 +1,11 @@
 // The disk inside an emulator's or a virtual machine's container, as a block source: a VHD
-// (fixed, dynamic or differencing) or VHDX read by libvhdi, a VMDK (sparse, stream-optimized,
-// flat or split, with its descriptor) by libvmdk, a qcow or qcow2 by libqcow. Every file of it
-// is opened read-only, its access time kept where the user may, and never written; the files
-// it names (extents, parents, backing files) only inside the image's folder. Each library
-// handle serialises its reads behind a lock of its own, so several threads read through
-// handles of their own: a handle, with its caches, is opened for a thread when all are busy,
-// up to a given number.
+// (fixed, dynamic or differencing) and a qcow or qcow2 read by pwk itself, a VHDX by libvhdi, a
+// VMDK (sparse, stream-optimized, flat or split, with its descriptor) by libvmdk. Every file of
+// it is opened read-only, its access time kept where the user may, and never written; the files
+// it names (extents, parents, backing files) only inside the image's folder. pwk's own readers
+// are read by every thread at once; a library's handle serialises its reads behind a lock of
+// its own, so threads read through handles of their own: a handle, with its caches, is opened
+// for a thread when all are busy, up to a given number.
 #pragma once
 
 #include <condition_variable>
@@ -52,8 +52,10 @@ class ContainerDisk : public BlockSource {
   mutable std::vector<LibraryChain*> idle_;
 };
 
-// How many handles a container disk opens at most by default.
-constexpr int kDefaultContainerHandles = 1;
+// How many library handles a container disk opens at most by default: with four, 14 threads
+// read the disk of a VMDK of 1.5 GiB in 0.24 s (one handle: 0.76 s; fourteen: 0.10 s), each
+// handle holding some 3.8 MiB of libvmdk's caches.
+constexpr int kDefaultContainerHandles = 4;
 
 // Opens the disk inside the container image `path`, which identify_disk_content found to be
 // `content` (a container kind), with at most `most_handles` library handles. Null, with the

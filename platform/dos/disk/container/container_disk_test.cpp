@@ -237,11 +237,12 @@ class ChainTest : public ContainerTest {
     convert(sources_->fat, {"-O", "vmdk", "-o", "subformat=monolithicFlat"},
             (in_ / "flat.vmdk").string());
   }
-  // A qcow2 overlay "in/NAME" over the backing file `backing`, with a cluster of its own.
+  // A qcow2 overlay "in/NAME" over the backing file `backing` of format `backing_format`.
   std::string overlay(const std::string& name, const std::string& backing,
-                      const char* format = "qcow2") {
+                      const char* format = "qcow2", const char* backing_format = nullptr) {
     const std::string path = (in_ / name).string();
-    must_run({"qemu-img", "create", "-q", "-f", format, "-u", "-b", backing, "-F", format, path,
+    must_run({"qemu-img", "create", "-q", "-f", format, "-u", "-b", backing, "-F",
+              backing_format ? backing_format : format, path,
               std::to_string(fs::file_size(sources_->fat))});
     return path;
   }
@@ -285,7 +286,11 @@ TEST_F(ChainTest, FilesTheImageNamesInsideItsFolderAreFollowed) {
   must_run({"qemu-io", "-c", "write -P 0x3C 1100k 8k", top});
   const std::string child = overlay("child.vmdk", "base.vmdk", "vmdk");
   write_into(child);
+  fs::copy_file(sources_->fat, in_ / "raw.img");
+  const std::string over_raw = overlay("over_raw.qcow2", "raw.img", "qcow2", "raw");
+  write_into(over_raw);
   const std::vector<Inside> cases = {
+      {"a raw backing file", over_raw, "qcow2"},
       {"a backing file by its name", overlay("by_name.qcow2", "base.qcow2"), "qcow2"},
       {"a backing file by an absolute path inside",
        overlay("absolute.qcow2", (in_ / "base.qcow2").string()), "qcow2"},
@@ -352,9 +357,9 @@ TEST_F(ChainTest, BrokenChainsAreRefusedWithTheReason) {
   const std::vector<Broken> cases = {
       {"a backing file that is not there", overlay("gone.qcow2", "gone_base.qcow2"),
        "its backing file \"gone_base.qcow2\" cannot be opened (No such file or directory)"},
-      {"a raw backing file", overlay("over_raw.qcow2", "raw.img"),
-       "its backing file \"raw.img\" is a FAT volume, and libqcow reads a qcow image only over "
-       "another"},
+      {"a VMDK backing file", overlay("over_vmdk.qcow2", "base.vmdk", "qcow2", "vmdk"),
+       "its backing file \"base.vmdk\" is a sparse VMDK disk image, which pwk reads beneath a "
+       "qcow image only as a qcow image or a raw disk"},
       {"a chain that comes back", loop, "its backing file \"second.qcow2\" leads back into its "
                                         "own chain"},
       {"an image its own backing file", itself, "leads back into its own chain"},
@@ -455,6 +460,36 @@ TEST_F(DifferencingVhd, ReadsThroughItsParentOnlyInsideTheFolder) {
   EXPECT_FALSE(open_disk(child_of(parent, "orphan.vhd", "missing.vhd"), reason));
   EXPECT_EQ(reason,
             "its parent disk \"missing.vhd\" cannot be opened (No such file or directory)");
+}
+
+// A block the child wrote in part: its bitmap marks which sectors it holds, the first of each
+// byte's eight among them, and every other sector of the block is the parent's.
+TEST_F(DifferencingVhd, SectorsTheChildDidNotWriteAreTheParents) {
+  const std::string parent = convert(sources_->fat, {"-O", "vpc"}, "in/parent.vhd");
+  const std::string child = child_of(parent, "child.vhd", "parent.vhd");
+  // Block 0 appended before the footer: its bitmap of 512 bytes, then its 2 MiB of sectors.
+  std::string bytes = file_bytes(child);
+  const std::string footer = bytes.substr(bytes.size() - 512);
+  const uint64_t table = 512 + 1024;  // qemu-img puts the block table after the header
+  const uint64_t block = bytes.size() - 512;
+  std::string bitmap(512, '\0');
+  bitmap[0] = '\x80';  // sector 0
+  bitmap[1] = '\xC1';  // sectors 8, 9 and 15
+  std::string sectors(2 << 20, '\0');
+  for (int sector : {0, 8, 9, 15}) sectors.replace(sector * 512, 512, 512, 'C');
+  put_bytes(child, block, bitmap + sectors + footer);
+  put_bytes(child, table, big_32(static_cast<uint32_t>(block / 512)));
+  std::string expected = qemu_raw(parent, "vpc");
+  for (int sector : {0, 8, 9, 15}) expected.replace(sector * 512, 512, 512, 'C');
+  std::string reason;
+  const std::unique_ptr<ContainerDisk> disk = open_disk(child, reason);
+  ASSERT_TRUE(disk) << reason;
+  const std::string read = read_disk(*disk);
+  for (uint64_t sector = 0; sector < 32; ++sector) {
+    EXPECT_EQ(read.compare(sector * 512, 512, expected, sector * 512, 512), 0)
+        << "sector " << sector;
+  }
+  EXPECT_TRUE(read == expected);
 }
 
 // Threads read at once through one handle or several, and each read gives the disk's bytes.

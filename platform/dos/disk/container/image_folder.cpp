@@ -54,6 +54,10 @@ std::string beneath(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
+std::string quoted(std::string_view name) {
+  return "\"" + visible_text(name) + "\"";
+}
+
 ImageFolder::~ImageFolder() {
   if (fd_ >= 0) close(fd_);
 }
@@ -75,7 +79,6 @@ bool ImageFolder::open(const std::string& image_path, std::string& reason) {
 
 std::unique_ptr<FileBlocks> ImageFolder::open_named(std::string_view name, const char* what,
                                                     std::string& reason) const {
-  const std::string quoted = "\"" + visible_text(name) + "\"";
   std::string relative(name);
   if (name.empty()) {
     reason = std::string(what) + " has no name";
@@ -86,7 +89,7 @@ std::unique_ptr<FileBlocks> ImageFolder::open_named(std::string_view name, const
     relative = beneath(path, lexical_path_);
     if (relative.empty()) relative = beneath(path, resolved_path_);
     if (relative.empty()) {
-      reason = std::string(what) + " " + quoted +
+      reason = std::string(what) + " " + quoted(name) +
                " is outside the image's folder, and pwk follows it only inside";
       return nullptr;
     }
@@ -97,7 +100,7 @@ std::unique_ptr<FileBlocks> ImageFolder::open_named(std::string_view name, const
   if (fd < 0) {
     // `why` speaks of the file as "it": here it is named.
     if (why.starts_with("it ")) why.erase(0, 3);
-    reason = std::string(what) + " " + quoted +
+    reason = std::string(what) + " " + quoted(name) +
              (errno == EXDEV ? " leads outside the image's folder, and pwk follows it only inside"
                              : " " + why);
     return nullptr;

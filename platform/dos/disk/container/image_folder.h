@@ -13,6 +13,10 @@
 
 namespace pwk {
 
+// A name an image gives, in quotes, as a reason may show it: its control bytes and the bytes
+// that are no UTF-8 escaped.
+std::string quoted(std::string_view name);
+
 class ImageFolder {
  public:
   ImageFolder() = default;

@@ -33,7 +33,7 @@ const FileBlocks* ContainerFiles::take(std::string_view name, const char* what, 
   if (is_parent) {
     for (const std::unique_ptr<FileBlocks>& held : files_) {
       if (same_file(*held, *file)) {
-        reason = std::string(what) + " \"" + std::string(name) + "\" leads back into its own chain";
+        reason = std::string(what) + " " + quoted(name) + " leads back into its own chain";
         return nullptr;
       }
     }

@@ -1,6 +1,6 @@
-// What the container disk stands on: one open handle of a container library (libvhdi, libvmdk,
-// libqcow) over the files of one container, its parents linked behind it, and the files it is
-// made of, opened once and shared by every chain of the disk.
+// What the container disk stands on: a chain over the files of one container, its parents
+// behind it (one open handle of a container library, libvhdi or libvmdk, or a reader of pwk's
+// own), and the files it is made of, opened once and shared by every chain of the disk.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,10 @@ class ContainerFiles {
 class LibraryChain {
  public:
   virtual ~LibraryChain() = default;
+  // Whether threads may read through this one chain at once, without waiting for each other:
+  // pwk's own readers, whose reads are pread calls. A library's handle reads one read at a
+  // time, behind a lock of its own.
+  virtual bool shared() const { return false; }
   // The size of the disk inside.
   virtual uint64_t size() const = 0;
   // Reads `count` bytes of the disk at `offset`, whole or not at all.
@@ -81,8 +85,10 @@ class LibraryError {
   Error* error_ = nullptr;
 };
 
-// Each opens a chain over `files`, or gives null with the reason.
+// Each opens a chain over `files`, or gives null with the reason: a VHD and a qcow or qcow2
+// image read by pwk itself, a VHDX by libvhdi, a VMDK by libvmdk.
 std::unique_ptr<LibraryChain> open_vhd_chain(ContainerFiles& files, std::string& reason);
+std::unique_ptr<LibraryChain> open_vhdx_chain(ContainerFiles& files, std::string& reason);
 std::unique_ptr<LibraryChain> open_vmdk_chain(ContainerFiles& files, std::string& reason);
 std::unique_ptr<LibraryChain> open_qcow_chain(ContainerFiles& files, std::string& reason);
 

@@ -1,132 +1,289 @@
-// A chain of libvhdi files: a VHD (fixed, dynamic or differencing) or VHDX image, and for a
-// differencing one its parents. libvhdi opens nothing by itself: it gives the parent's name
-// from the image's header and refuses to read a differencing disk whose parent is not set.
-#define HAVE_LIBBFIO 1
-#include <libvhdi.h>
-
+// A VHD disk read by pwk itself: fixed (the disk, then a footer), dynamic (a footer's copy, a
+// header, a table of blocks, each block a bitmap of its sectors and then the sectors, the footer
+// at the end) and differencing (a dynamic disk whose sectors its bitmaps leave unset are its
+// parent's). The parent is found by the relative path the header's locators give, or else by
+// the name the header holds, inside the image's folder only, and must carry the identifier the
+// child was made over. A read is pread calls on the files and nothing else, so threads share
+// one chain.
 #include <algorithm>
+#include <cstring>
 
-#include "platform/dos/disk/container/bfio_file.h"
+#include "platform/dos/disk/container/big_endian.h"
 #include "platform/dos/disk/container/library_chain.h"
 #include "platform/dos/disk/disk_content.h"
 
 namespace pwk {
 namespace {
 
-using VhdError = LibraryError<libvhdi_error_t, libvhdi_error_backtrace_sprint, libvhdi_error_free>;
+constexpr uint32_t kFixed = 2, kDynamic = 3, kDifferencing = 4;
+constexpr uint32_t kUnallocated = 0xFFFFFFFF;
+constexpr std::size_t kFooterBytes = 512, kHeaderBytes = 1024;
+// The largest block table read: 64 MiB, for 16 Mi blocks (32 TiB of 2 MiB blocks).
+constexpr uint64_t kMostBlocks = uint64_t{1} << 24;
 
-struct VhdLink {
-  libvhdi_file_t* file = nullptr;
-  libbfio_handle_t* io = nullptr;
+// The one's complement of the sum of `count` bytes but the four at `checksum`.
+uint32_t checksum_of(const uint8_t* bytes, std::size_t count, std::size_t checksum) {
+  uint32_t sum = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i < checksum || i >= checksum + 4) sum += bytes[i];
+  }
+  return ~sum;
+}
+
+// UTF-16 text, most or least significant byte first, up to its first NUL, as UTF-8.
+std::string from_utf16(const uint8_t* text, std::size_t bytes, bool big) {
+  std::string utf8;
+  const auto unit = [&](std::size_t i) -> uint32_t {
+    return big ? text[i] << 8 | text[i + 1] : text[i + 1] << 8 | text[i];
+  };
+  for (std::size_t i = 0; i + 1 < bytes; i += 2) {
+    uint32_t code = unit(i);
+    if (code == 0) break;
+    if (code >= 0xD800 && code < 0xDC00 && i + 3 < bytes && unit(i + 2) >= 0xDC00 &&
+        unit(i + 2) < 0xE000) {
+      code = 0x10000 + ((code - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (code >= 0xD800 && code < 0xE000) {
+      code = 0xFFFD;
+    }
+    if (code < 0x80) {
+      utf8 += static_cast<char>(code);
+    } else if (code < 0x800) {
+      utf8 += static_cast<char>(0xC0 | code >> 6);
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+      utf8 += static_cast<char>(0xE0 | code >> 12);
+      utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+      utf8 += static_cast<char>(0xF0 | code >> 18);
+      utf8 += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+// One disk of the chain, as its footer and header lay it out.
+struct VhdDisk {
+  const FileBlocks* file = nullptr;
+  uint32_t type = 0;
+  uint64_t size = 0;
+  uint8_t identifier[16] = {};
+  // Dynamic and differencing disks:
+  uint64_t block_bytes = 0;
+  uint64_t bitmap_bytes = 0;
+  std::vector<uint32_t> blocks;  // the sector where each block's bitmap begins, or kUnallocated
+  uint8_t parent_identifier[16] = {};
+  std::string parent_name;
 };
 
-bool is_vhd(DiskContent content) {
-  return content == DiskContent::kVhdFixed || content == DiskContent::kVhdDynamic ||
-         content == DiskContent::kVhdDifferencing || content == DiskContent::kVhdx;
+bool read_footer(const FileBlocks& file, uint8_t (&footer)[kFooterBytes], std::string& reason) {
+  // The footer at the end, or for a dynamic disk its copy at the start.
+  for (const std::size_t bytes : {kFooterBytes, kFooterBytes - 1}) {
+    std::memset(footer, 0, sizeof footer);
+    if (file.size() >= bytes &&
+        file.read(file.size() - bytes, footer, bytes) == BlockRead::kDone &&
+        std::memcmp(footer, "conectix", 8) == 0 &&
+        checksum_of(footer, bytes, 64) == big_32(footer + 64)) {
+      return true;
+    }
+  }
+  if (file.size() >= kFooterBytes && file.read(0, footer, kFooterBytes) == BlockRead::kDone &&
+      std::memcmp(footer, "conectix", 8) == 0 &&
+      checksum_of(footer, kFooterBytes, 64) == big_32(footer + 64) && big_32(footer + 60) != kFixed) {
+    return true;
+  }
+  reason = "its VHD footer is damaged";
+  return false;
+}
+
+// The relative path a locator of the header names (the "W2ru" kind, UTF-16 least significant
+// byte first), or else the parent's name in the header (UTF-16 most significant byte first).
+std::string parent_name_of(const FileBlocks& file, const uint8_t* header) {
+  for (int i = 0; i < 8; ++i) {
+    const uint8_t* locator = header + 576 + 24 * i;
+    const uint32_t bytes = big_32(locator + 8);
+    if (std::memcmp(locator, "W2ru", 4) != 0 || bytes == 0 || bytes > 4096) continue;
+    std::vector<uint8_t> text(bytes);
+    if (file.read(big_64(locator + 16), text.data(), bytes) != BlockRead::kDone) continue;
+    if (std::string name = from_utf16(text.data(), bytes, false); !name.empty()) return name;
+  }
+  return from_utf16(header + 64, 512, true);
+}
+
+bool read_layout(const FileBlocks& file, VhdDisk& disk, std::string& reason) {
+  uint8_t footer[kFooterBytes];
+  if (!read_footer(file, footer, reason)) return false;
+  disk.file = &file;
+  disk.type = big_32(footer + 60);
+  disk.size = big_64(footer + 48);
+  std::memcpy(disk.identifier, footer + 68, 16);
+  if (disk.type == kFixed) {
+    if (disk.size > file.size() - std::min<uint64_t>(file.size(), kFooterBytes - 1)) {
+      reason = "its footer gives a disk of " + std::to_string(disk.size) +
+               " bytes, more than the file holds";
+      return false;
+    }
+    return true;
+  }
+  if (disk.type != kDynamic && disk.type != kDifferencing) {
+    reason = "its footer gives the disk type " + std::to_string(disk.type);
+    return false;
+  }
+  uint8_t header[kHeaderBytes];
+  const uint64_t header_at = big_64(footer + 16);
+  if (header_at > file.size() || file.read(header_at, header, sizeof header) != BlockRead::kDone ||
+      std::memcmp(header, "cxsparse", 8) != 0 ||
+      checksum_of(header, sizeof header, 36) != big_32(header + 36)) {
+    reason = "its dynamic disk header is damaged";
+    return false;
+  }
+  disk.block_bytes = big_32(header + 32);
+  if (disk.block_bytes < 512 || (disk.block_bytes & (disk.block_bytes - 1)) != 0) {
+    reason = "its header gives blocks of " + std::to_string(disk.block_bytes) + " bytes";
+    return false;
+  }
+  const uint64_t sectors = disk.block_bytes / 512;
+  disk.bitmap_bytes = ((sectors + 7) / 8 + 511) / 512 * 512;
+  const uint64_t needed = disk.size / disk.block_bytes + (disk.size % disk.block_bytes != 0);
+  const uint64_t table_at = big_64(header + 16);
+  if (needed > big_32(header + 28) || needed > kMostBlocks || table_at > file.size() ||
+      needed * 4 > file.size() - table_at) {
+    reason = "its block table does not hold the disk's " + std::to_string(needed) + " blocks";
+    return false;
+  }
+  std::vector<uint8_t> table(needed * 4);
+  if (file.read(table_at, table.data(), table.size()) != BlockRead::kDone) {
+    reason = "its block table cannot be read";
+    return false;
+  }
+  disk.blocks.resize(needed);
+  for (uint64_t i = 0; i < needed; ++i) disk.blocks[i] = big_32(&table[i * 4]);
+  if (disk.type == kDifferencing) {
+    std::memcpy(disk.parent_identifier, header + 40, 16);
+    disk.parent_name = parent_name_of(file, header);
+    std::replace(disk.parent_name.begin(), disk.parent_name.end(), '\\', '/');
+  }
+  return true;
 }
 
 class VhdChain : public LibraryChain {
  public:
-  ~VhdChain() override {
-    for (VhdLink& link : links_) {
-      if (link.file != nullptr) {
-        libvhdi_file_close(link.file, nullptr);
-        libvhdi_file_free(&link.file, nullptr);
-      }
-      free_bfio_handle(link.io);
-    }
-  }
-  uint64_t size() const override { return size_; }
+  bool shared() const override { return true; }
+  uint64_t size() const override { return disks_.front().size; }
   BlockRead read(uint64_t offset, uint8_t* destination, std::size_t count) override {
-    if (offset > size_ || count > size_ - offset) return BlockRead::kTruncated;
-    const ssize_t n = libvhdi_file_read_buffer_at_offset(links_.front().file, destination, count,
-                                                         static_cast<off64_t>(offset), nullptr);
-    return n == static_cast<ssize_t>(count) ? BlockRead::kDone : BlockRead::kFailed;
+    if (offset > size() || count > size() - offset) return BlockRead::kTruncated;
+    return read_disk(0, offset, destination, count);
   }
 
-  bool add(const FileBlocks& file, std::string& reason) {
-    VhdLink& link = links_.emplace_back();
-    VhdError error;
-    link.io = new_bfio_handle(file);
-    if (link.io == nullptr || libvhdi_file_initialize(&link.file, error.out()) != 1) {
-      reason = "it cannot be read (out of memory)";
-      return false;
-    }
-    if (libvhdi_file_open_file_io_handle(link.file, link.io, LIBVHDI_OPEN_READ, error.out()) != 1) {
-      reason = "libvhdi cannot read it: " + error.message("its footer is damaged");
-      return false;
-    }
-    if (links_.size() == 1 && libvhdi_file_get_media_size(link.file, &size_, error.out()) != 1) {
-      reason = "libvhdi cannot read it: " + error.message("it gives no size");
-      return false;
-    }
-    return true;
-  }
-
-  // The name of the last link's parent: false when it is no differencing disk, or with the
-  // reason when the name cannot be read.
-  bool parent_name(std::string& name, std::string& reason) {
-    uint32_t type = 0;
-    VhdError error;
-    if (libvhdi_file_get_disk_type(links_.back().file, &type, error.out()) != 1) {
-      reason = "libvhdi cannot read it: " + error.message("it gives no disk type");
-      return false;
-    }
-    if (type != LIBVHDI_DISK_TYPE_DIFFERENTIAL) return false;
-    std::size_t bytes = 0;
-    if (libvhdi_file_get_utf8_parent_filename_size(links_.back().file, &bytes, error.out()) != 1 ||
-        bytes <= 1) {
-      reason = "it names no parent disk";
-      return false;
-    }
-    name.assign(bytes, '\0');
-    if (libvhdi_file_get_utf8_parent_filename(links_.back().file,
-                                              reinterpret_cast<uint8_t*>(name.data()), bytes,
-                                              error.out()) != 1) {
-      reason = "the name of its parent cannot be read: " + error.message("it is damaged");
-      return false;
-    }
-    name.resize(bytes - 1);
-    // Names written on Windows separate folders with "\".
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return true;
-  }
-
-  bool link_parent(std::string& reason) {
-    VhdError error;
-    if (libvhdi_file_set_parent_file(links_[links_.size() - 2].file, links_.back().file,
-                                     error.out()) != 1) {
-      reason = "libvhdi cannot take its parent: " + error.message("it is not its parent");
-      return false;
-    }
-    return true;
-  }
+  std::vector<VhdDisk> disks_;
 
  private:
-  std::vector<VhdLink> links_;
-  size64_t size_ = 0;
+  // What disk `level` gives where it holds no sector: its parent's, or zeros.
+  BlockRead read_below(std::size_t level, uint64_t offset, uint8_t* destination,
+                       std::size_t count) {
+    if (disks_[level].type != kDifferencing) {
+      std::memset(destination, 0, count);
+      return BlockRead::kDone;
+    }
+    const VhdDisk& parent = disks_[level + 1];
+    if (offset > parent.size || count > parent.size - offset) return BlockRead::kFailed;
+    return read_disk(level + 1, offset, destination, count);
+  }
+
+  BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination,
+                      std::size_t count) {
+    const VhdDisk& disk = disks_[level];
+    if (disk.type == kFixed) return fail_short(disk.file->read(offset, destination, count));
+    while (count > 0) {
+      const uint64_t block = offset / disk.block_bytes;
+      const uint64_t within = offset % disk.block_bytes;
+      const std::size_t piece = std::min<uint64_t>(count, disk.block_bytes - within);
+      const BlockRead read = disk.blocks[block] == kUnallocated
+                                 ? read_below(level, offset, destination, piece)
+                                 : read_block(level, block, within, destination, piece);
+      if (read != BlockRead::kDone) return read;
+      offset += piece;
+      destination += piece;
+      count -= piece;
+    }
+    return BlockRead::kDone;
+  }
+
+  // Reads `count` bytes from `within` bytes into allocated block `block`: each run of sectors
+  // its bitmap sets from the block, each other run from below.
+  BlockRead read_block(std::size_t level, uint64_t block, uint64_t within, uint8_t* destination,
+                       std::size_t count) {
+    const VhdDisk& disk = disks_[level];
+    const uint64_t start = uint64_t{disk.blocks[block]} * 512;
+    const uint64_t first = within / 512, last = (within + count - 1) / 512;
+    std::vector<uint8_t> bitmap(last / 8 - first / 8 + 1);
+    if (BlockRead read = disk.file->read(start + first / 8, bitmap.data(), bitmap.size());
+        read != BlockRead::kDone) {
+      return BlockRead::kFailed;
+    }
+    const auto is_set = [&](uint64_t sector) {
+      return (bitmap[sector / 8 - first / 8] >> (7 - sector % 8) & 1) != 0;
+    };
+    const uint64_t data = start + disk.bitmap_bytes;
+    uint64_t at = within;
+    const uint64_t end = within + count;
+    while (at < end) {
+      const bool set = is_set(at / 512);
+      uint64_t run_end = std::min(end, (at / 512 + 1) * 512);
+      while (run_end < end && is_set(run_end / 512) == set) run_end = std::min(end, run_end + 512);
+      uint8_t* to = destination + (at - within);
+      const std::size_t run = run_end - at;
+      const BlockRead read =
+          set ? fail_short(disk.file->read(data + at, to, run))
+              : read_below(level, block * disk.block_bytes + at, to, run);
+      if (read != BlockRead::kDone) return read;
+      at = run_end;
+    }
+    return BlockRead::kDone;
+  }
+
+  // A file that ends before a sector its table names is damaged: the read fails.
+  static BlockRead fail_short(BlockRead read) {
+    return read == BlockRead::kDone ? read : BlockRead::kFailed;
+  }
 };
 
 }  // namespace
 
 std::unique_ptr<LibraryChain> open_vhd_chain(ContainerFiles& files, std::string& reason) {
   auto chain = std::make_unique<VhdChain>();
-  if (!chain->add(files.image(), reason)) return nullptr;
-  for (std::string name; chain->parent_name(name, reason);) {
+  VhdDisk disk;
+  if (!read_layout(files.image(), disk, reason)) return nullptr;
+  chain->disks_.push_back(std::move(disk));
+  while (chain->disks_.back().type == kDifferencing) {
+    const std::string name = chain->disks_.back().parent_name;
+    if (name.empty()) {
+      reason = "it names no parent disk";
+      return nullptr;
+    }
     const FileBlocks* parent = files.take(name, "its parent disk", true, reason);
     if (parent == nullptr) return nullptr;
-    if (const DiskContent content = identify_disk_content(*parent); !is_vhd(content)) {
-      reason = "its parent disk \"" + name + "\" is " + describe(content) + ", not a VHD";
-      return nullptr;
-    }
+    const DiskContent content = identify_disk_content(*parent);
+    VhdDisk above;
     std::string why;
-    if (!chain->add(*parent, why)) {
-      reason = "its parent disk \"" + name + "\" cannot be read: " + why;
+    if (content != DiskContent::kVhdFixed && content != DiskContent::kVhdDynamic &&
+        content != DiskContent::kVhdDifferencing) {
+      reason = "its parent disk " + quoted(name) + " is " + describe(content) + ", not a VHD";
       return nullptr;
     }
-    if (!chain->link_parent(reason)) return nullptr;
+    if (!read_layout(*parent, above, why)) {
+      reason = "its parent disk " + quoted(name) + " cannot be read: " + why;
+      return nullptr;
+    }
+    if (std::memcmp(above.identifier, chain->disks_.back().parent_identifier, 16) != 0) {
+      reason = "its parent disk " + quoted(name) + " is not the disk it was made over";
+      return nullptr;
+    }
+    chain->disks_.push_back(std::move(above));
   }
-  if (!reason.empty()) return nullptr;
   return chain;
 }
 

@@ -182,12 +182,12 @@ std::unique_ptr<LibraryChain> open_vmdk_chain(ContainerFiles& files, std::string
     if (parent == nullptr) return nullptr;
     const DiskContent content = identify_disk_content(*parent);
     if (content != DiskContent::kVmdkSparse && content != DiskContent::kVmdkDescriptor) {
-      reason = "its parent disk \"" + name + "\" is " + describe(content) + ", not a VMDK";
+      reason = "its parent disk " + quoted(name) + " is " + describe(content) + ", not a VMDK";
       return nullptr;
     }
     std::string why;
     if (!chain->add(*parent, files, why)) {
-      reason = "its parent disk \"" + name + "\" cannot be read: " + why;
+      reason = "its parent disk " + quoted(name) + " cannot be read: " + why;
       return nullptr;
     }
     if (!chain->link_parent(reason)) return nullptr;
