@@ -4,11 +4,11 @@
 # program's own output on standard output stays clean.
 
 PWK_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-# What building and running pwk needs (the readers of the containers of emulators and virtual
-# machines: libvhdi, libvmdk, libqcow and the libbfio they read through); a script adds what else
-# it needs to PWK_PACKAGES.
-PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev libvhdi-dev libvmdk-dev libqcow-dev
-  libbfio-dev)
+# What building and running pwk needs (for the containers of emulators and virtual machines,
+# libvhdi and libvmdk, the libbfio they read through, and zlib); a script adds what else it
+# needs to PWK_PACKAGES.
+PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev libvhdi-dev libvmdk-dev libbfio-dev
+  zlib1g-dev)
 # What the tests, the benchmarks and the install and package tests need besides (dosfstools,
 # mtools and fdisk make the disk images the image reader is tested on; e2fsprogs, exfatprogs and
 # ntfs-3g the volumes of other file systems it names; genisoimage and xorriso the CD images,

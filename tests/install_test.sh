@@ -132,7 +132,7 @@ maintainer="$(dpkg-deb -f "$deb" Maintainer)"
   fail "the package's maintainer $maintainer is not the copyright file's contact"
 placeholder='@(.*\.)?(example\.(com|net|org)|test|invalid|localhost)>$'
 [[ ! $maintainer =~ $placeholder ]] || fail "the package's maintainer $maintainer is a placeholder"
-for library in libvhdi1 libvmdk1 libqcow1 libbfio1; do
+for library in libvhdi1 libvmdk1 libbfio1 zlib1g; do
   dpkg-deb -f "$deb" Depends | grep -q "$library" ||
     fail "the package does not depend on $library, which the container readers need"
 done

@@ -11,8 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <random>
 #include <thread>
 
@@ -289,8 +289,11 @@ TEST_F(ChainTest, FilesTheImageNamesInsideItsFolderAreFollowed) {
   fs::copy_file(sources_->fat, in_ / "raw.img");
   const std::string over_raw = overlay("over_raw.qcow2", "raw.img", "qcow2", "raw");
   write_into(over_raw);
+  const std::string zeroed = overlay("zeroed.qcow2", "base.qcow2");
+  must_run({"qemu-io", "-c", "write -z 64k 192k", zeroed});
   const std::vector<Inside> cases = {
       {"a raw backing file", over_raw, "qcow2"},
+      {"zeros written over the backing file", zeroed, "qcow2"},
       {"a backing file by its name", overlay("by_name.qcow2", "base.qcow2"), "qcow2"},
       {"a backing file by an absolute path inside",
        overlay("absolute.qcow2", (in_ / "base.qcow2").string()), "qcow2"},
@@ -401,6 +404,50 @@ TEST_F(ChainTest, EveryFileOfAChainIsLeftAsItWas) {
     EXPECT_EQ(status.st_mtim.tv_sec, long_ago[1].tv_sec) << files[i];
     EXPECT_TRUE(file_bytes(files[i]) == contents[i]) << files[i];
   }
+}
+
+// The qcow2 images whose features pwk does not read, refused with what they are.
+TEST_F(ContainerTest, QcowFeaturesNotReadAreRefusedWithTheReason) {
+  struct Refused {
+    const char* what;
+    std::vector<std::string> options;
+    const char* reason;
+  };
+  const std::vector<Refused> cases = {
+      {"subclusters", {"-o", "extended_l2=on"}, "it has subclusters"},
+      {"an external data file", {"-o", "data_file=" + (scratch_ / "data.raw").string()},
+       "its data is in another file"},
+      {"zstd", {"-o", "compression_type=zstd"}, "its clusters are compressed with zstd"},
+      {"encryption",
+       {"--object", "secret,id=key,data=pwk-test", "-o",
+        "encrypt.format=luks,encrypt.key-secret=key,encrypt.iter-time=10"},
+       "it is encrypted"},
+  };
+  std::string unmade;
+  for (const Refused& refused : cases) {
+    SCOPED_TRACE(refused.what);
+    const std::string image = (scratch_ / "refused.qcow2").string();
+    fs::remove(image);
+    std::vector<std::string> command = {"qemu-img", "create", "-q", "-f", "qcow2"};
+    command.insert(command.end(), refused.options.begin(), refused.options.end());
+    command.insert(command.end(), {image, "4M"});
+    if (const ToolOutcome made = run_tool(command); made.exit_code != 0) {
+      unmade += std::string(unmade.empty() ? "" : "; ") + refused.what + ": " + made.err;
+      continue;
+    }
+    std::string reason;
+    EXPECT_FALSE(open_disk(image, reason));
+    EXPECT_EQ(reason, refused.reason);
+  }
+  // The bit qemu sets in a qcow2 it found corrupt.
+  const std::string image = convert(sources_->fat, {"-O", "qcow2"}, "corrupt.qcow2");
+  std::string features = file_bytes(image).substr(72, 8);
+  features[7] = static_cast<char>(features[7] | 2);
+  put_bytes(image, 72, features);
+  std::string reason;
+  EXPECT_FALSE(open_disk(image, reason));
+  EXPECT_EQ(reason, "qemu marked it corrupt");
+  if (!unmade.empty()) GTEST_SKIP() << "qemu-img cannot make a qcow2 with " << unmade;
 }
 
 // qemu-img makes no differencing VHD: one is an empty dynamic VHD made into one by hand, its
