@@ -419,8 +419,7 @@ TEST_F(ContainerTest, QcowFeaturesNotReadAreRefusedWithTheReason) {
        "its data is in another file"},
       {"zstd", {"-o", "compression_type=zstd"}, "its clusters are compressed with zstd"},
       {"encryption",
-       {"--object", "secret,id=key,data=pwk-test", "-o",
-        "encrypt.format=luks,encrypt.key-secret=key,encrypt.iter-time=10"},
+       {"--object", "secret,id=key,data=pwk-test", "-o", "encrypt.format=aes,encrypt.key-secret=key"},
        "it is encrypted"},
   };
   std::string unmade;
