@@ -55,7 +55,10 @@ std::string beneath(const std::string& path, const std::string& folder) {
 }  // namespace
 
 std::string quoted(std::string_view name) {
-  return "\"" + visible_text(name) + "\"";
+  std::string text(1, '"');
+  text += visible_text(name);
+  text += '"';
+  return text;
 }
 
 ImageFolder::~ImageFolder() {
