@@ -1,6 +1,7 @@
 // The disk inside a container read whole through the container readers: in blocks of 32 KiB,
 // by THREADS threads that take stripes of 1 MiB in turn (one thread reads the disk in order),
-// through at most HANDLES library handles (default: one for each thread). An image that is no
+// through at most HANDLES library handles (default: one for each thread, as a drive asks; a VMDK
+// takes two at most). An image that is no
 // container is read the same way as it stands, the floor the containers are measured against.
 // Prints what the image holds, the bytes read, the seconds, the handles opened and the peak
 // resident memory; with `sum`, also a sum of the bytes read (the same for a container and the
@@ -23,7 +24,7 @@
 int main(int argc, char** argv) {
   using namespace pwk;
   if (argc < 2) {
-    std::fprintf(stderr, "usage: pwk_container_read IMAGE [THREADS] [HANDLES]\n");
+    std::fprintf(stderr, "usage: pwk_container_read IMAGE [THREADS] [HANDLES] [sum]\n");
     return 2;
   }
   const int threads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1;
@@ -77,11 +78,12 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   if (sum) std::printf("sum %016llx\n", static_cast<unsigned long long>(total.load()));
-  std::printf("%s: %llu bytes in %.3f s (%.0f MiB/s), %d threads, %d handles, %ld failed reads, "
-              "peak %.1f MiB\n",
-              describe(content), static_cast<unsigned long long>(disk->size()), seconds,
-              static_cast<double>(disk->size()) / seconds / (1 << 20), threads,
-              container ? container->handles() : 0,
-              failed.load(), static_cast<double>(usage.ru_maxrss) / 1024);
+  std::printf(
+      "%s: %llu bytes in %.3f s (%.0f MiB/s), %d threads, %d handles, %ld failed reads, "
+      "peak %.1f MiB\n",
+      describe(content), static_cast<unsigned long long>(disk->size()), seconds,
+      static_cast<double>(disk->size()) / seconds / (1 << 20), threads,
+      container ? container->handles() : 0, failed.load(),
+      static_cast<double>(usage.ru_maxrss) / 1024);
   return failed == 0 ? 0 : 1;
 }

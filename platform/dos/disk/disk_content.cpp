@@ -55,7 +55,7 @@ uint32_t vhd_footer_type(Bytes bytes, std::size_t offset, std::size_t length) {
 }
 
 DiskContent vhd_kind(uint32_t type) {
-  return type == 2 ? DiskContent::kVhdFixed
+  return type == 2   ? DiskContent::kVhdFixed
          : type == 3 ? DiskContent::kVhdDynamic
                      : DiskContent::kVhdDifferencing;
 }
@@ -71,7 +71,8 @@ DiskContent container_at_start(Bytes head) {
   }
   if (holds(head, 0, "# Disk DescriptorFile")) return DiskContent::kVmdkDescriptor;
   if (holds(head, 0, "COWD")) return DiskContent::kVmdkCowd;
-  if (const uint32_t type = vhd_footer_type(head, 0, kVhdFooterBytes); type == 3 || type == 4) return vhd_kind(type);
+  if (const uint32_t type = vhd_footer_type(head, 0, kVhdFooterBytes); type == 3 || type == 4)
+    return vhd_kind(type);
   if (holds(head, 0, "vhdxfile")) return DiskContent::kVhdx;
   if (holds(head, 0, "<<< ") && little(head, 64, 4) == 0xBEDA107F) return DiskContent::kVdi;
   if (holds(head, 0, "QED\0"sv)) return DiskContent::kQed;
@@ -83,7 +84,7 @@ DiskContent packed_data(Bytes head) {
   if (holds(head, 0, "BZh") && head.size() > 3 && head[3] >= '1' && head[3] <= '9') {
     return DiskContent::kBzip2;
   }
-  if (holds(head, 0, "\xfd" "7zXZ\0"sv)) return DiskContent::kXz;
+  if (holds(head, 0, "\xfd\x37zXZ\0"sv)) return DiskContent::kXz;
   if (holds(head, 0, "\x28\xb5\x2f\xfd")) return DiskContent::kZstd;
   if (holds(head, 0, "PK\x03\x04")) return DiskContent::kZip;
   if (holds(head, 0, "7z\xbc\xaf\x27\x1c")) return DiskContent::kSevenZip;
@@ -122,8 +123,8 @@ bool is_power_of_two(uint64_t n) {
 // A boot sector whose parameter block could describe a FAT volume: the FAT reader checks the
 // rest.
 bool has_fat_parameter_block(Bytes head) {
-  const bool jump = (head.size() > 2 && head[0] == 0xEB && head[2] == 0x90) ||
-                    (!head.empty() && head[0] == 0xE9);
+  const bool jump =
+      (head.size() > 2 && head[0] == 0xEB && head[2] == 0x90) || (!head.empty() && head[0] == 0xE9);
   const uint64_t sector = little(head, 11, 2);
   const uint64_t cluster = little(head, 13, 1);
   const uint64_t fats = little(head, 16, 1);
@@ -234,43 +235,80 @@ bool is_container(DiskContent content) {
 
 const char* describe(DiskContent content) {
   switch (content) {
-    case DiskContent::kUnknown: return "no disk or volume that pwk knows";
-    case DiskContent::kFatVolume: return "a FAT volume";
-    case DiskContent::kPartitionedDisk: return "a partitioned disk";
-    case DiskContent::kIso9660: return "an ISO 9660 CD image";
-    case DiskContent::kVhdFixed: return "a fixed VHD disk image";
-    case DiskContent::kVhdDynamic: return "a dynamic VHD disk image";
-    case DiskContent::kVhdDifferencing: return "a differencing VHD disk image";
-    case DiskContent::kVhdx: return "a VHDX disk image";
-    case DiskContent::kVmdkSparse: return "a sparse VMDK disk image";
-    case DiskContent::kVmdkDescriptor: return "a VMDK disk descriptor";
-    case DiskContent::kQcow: return "a qcow disk image";
-    case DiskContent::kQcow2: return "a qcow2 disk image";
-    case DiskContent::kVmdkCowd: return "a COWD sparse VMDK extent";
-    case DiskContent::kVdi: return "a VDI disk image";
-    case DiskContent::kQed: return "a QED disk image";
-    case DiskContent::kDmg: return "a DMG disk image";
-    case DiskContent::kExfat: return "an exFAT volume";
-    case DiskContent::kNtfs: return "an NTFS volume";
-    case DiskContent::kExt2: return "an ext2 volume";
-    case DiskContent::kExt3: return "an ext3 volume";
-    case DiskContent::kExt4: return "an ext4 volume";
-    case DiskContent::kBtrfs: return "a Btrfs volume";
-    case DiskContent::kXfs: return "an XFS volume";
-    case DiskContent::kHfsPlus: return "an HFS+ volume";
-    case DiskContent::kSquashfs: return "a SquashFS image";
-    case DiskContent::kLuks: return "a LUKS encrypted volume";
-    case DiskContent::kUdf: return "a UDF volume";
-    case DiskContent::kRawCd: return "a CD image of raw 2,352-byte sectors";
-    case DiskContent::kGpt: return "a disk with a GPT partition table";
-    case DiskContent::kGzip: return "gzip-compressed data";
-    case DiskContent::kBzip2: return "bzip2-compressed data";
-    case DiskContent::kXz: return "xz-compressed data";
-    case DiskContent::kZstd: return "zstd-compressed data";
-    case DiskContent::kZip: return "a zip archive";
-    case DiskContent::kSevenZip: return "a 7z archive";
-    case DiskContent::kRar: return "a RAR archive";
-    case DiskContent::kTar: return "a tar archive";
+    case DiskContent::kUnknown:
+      return "no disk or volume that pwk knows";
+    case DiskContent::kFatVolume:
+      return "a FAT volume";
+    case DiskContent::kPartitionedDisk:
+      return "a partitioned disk";
+    case DiskContent::kIso9660:
+      return "an ISO 9660 CD image";
+    case DiskContent::kVhdFixed:
+      return "a fixed VHD disk image";
+    case DiskContent::kVhdDynamic:
+      return "a dynamic VHD disk image";
+    case DiskContent::kVhdDifferencing:
+      return "a differencing VHD disk image";
+    case DiskContent::kVhdx:
+      return "a VHDX disk image";
+    case DiskContent::kVmdkSparse:
+      return "a sparse VMDK disk image";
+    case DiskContent::kVmdkDescriptor:
+      return "a VMDK disk descriptor";
+    case DiskContent::kQcow:
+      return "a qcow disk image";
+    case DiskContent::kQcow2:
+      return "a qcow2 disk image";
+    case DiskContent::kVmdkCowd:
+      return "a COWD sparse VMDK extent";
+    case DiskContent::kVdi:
+      return "a VDI disk image";
+    case DiskContent::kQed:
+      return "a QED disk image";
+    case DiskContent::kDmg:
+      return "a DMG disk image";
+    case DiskContent::kExfat:
+      return "an exFAT volume";
+    case DiskContent::kNtfs:
+      return "an NTFS volume";
+    case DiskContent::kExt2:
+      return "an ext2 volume";
+    case DiskContent::kExt3:
+      return "an ext3 volume";
+    case DiskContent::kExt4:
+      return "an ext4 volume";
+    case DiskContent::kBtrfs:
+      return "a Btrfs volume";
+    case DiskContent::kXfs:
+      return "an XFS volume";
+    case DiskContent::kHfsPlus:
+      return "an HFS+ volume";
+    case DiskContent::kSquashfs:
+      return "a SquashFS image";
+    case DiskContent::kLuks:
+      return "a LUKS encrypted volume";
+    case DiskContent::kUdf:
+      return "a UDF volume";
+    case DiskContent::kRawCd:
+      return "a CD image of raw 2,352-byte sectors";
+    case DiskContent::kGpt:
+      return "a disk with a GPT partition table";
+    case DiskContent::kGzip:
+      return "gzip-compressed data";
+    case DiskContent::kBzip2:
+      return "bzip2-compressed data";
+    case DiskContent::kXz:
+      return "xz-compressed data";
+    case DiskContent::kZstd:
+      return "zstd-compressed data";
+    case DiskContent::kZip:
+      return "a zip archive";
+    case DiskContent::kSevenZip:
+      return "a 7z archive";
+    case DiskContent::kRar:
+      return "a RAR archive";
+    case DiskContent::kTar:
+      return "a tar archive";
   }
   return "no disk or volume that pwk knows";
 }

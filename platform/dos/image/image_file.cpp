@@ -7,9 +7,12 @@ namespace pwk {
 
 FatError read_image(int fd, uint64_t offset, uint8_t* destination, std::size_t count) {
   switch (read_file_at(fd, offset, destination, count)) {
-    case BlockRead::kDone: return FatError::kNone;
-    case BlockRead::kTruncated: return FatError::kTruncated;
-    case BlockRead::kFailed: break;
+    case BlockRead::kDone:
+      return FatError::kNone;
+    case BlockRead::kTruncated:
+      return FatError::kTruncated;
+    case BlockRead::kFailed:
+      break;
   }
   return FatError::kReadFailed;
 }

@@ -101,12 +101,11 @@ libbfio_handle_t* new_bfio_handle(const FileBlocks& file) {
   auto* io_handle = new (std::nothrow) FileState{&file};
   if (io_handle == nullptr) return nullptr;
   libbfio_handle_t* handle = nullptr;
-  if (libbfio_handle_initialize(&handle, reinterpret_cast<intptr_t*>(io_handle), free_state,
-                                clone_state, open_state, close_state, read_state, write_state,
-                                seek_state, exists_state, is_open_state, size_state,
-                                LIBBFIO_FLAG_IO_HANDLE_MANAGED |
-                                    LIBBFIO_FLAG_IO_HANDLE_CLONE_BY_FUNCTION,
-                                nullptr) != 1) {
+  if (libbfio_handle_initialize(
+          &handle, reinterpret_cast<intptr_t*>(io_handle), free_state, clone_state, open_state,
+          close_state, read_state, write_state, seek_state, exists_state, is_open_state, size_state,
+          LIBBFIO_FLAG_IO_HANDLE_MANAGED | LIBBFIO_FLAG_IO_HANDLE_CLONE_BY_FUNCTION,
+          nullptr) != 1) {
     delete io_handle;
     return nullptr;
   }

@@ -139,7 +139,9 @@ TEST(ContainerDamage, EveryDamagedImageOpensOrIsRefusedWithAReason) {
         damage(bytes, random);
       }
       const std::string path = scratch.file("in/mutant.img", bytes);
-      if (getenv("PWK_DAMAGE_DEBUG")) fs::copy_file(path, "/tmp/last_mutant.img", fs::copy_options::overwrite_existing), std::cerr << kind.name << " " << mutant << "\n";
+      if (getenv("PWK_DAMAGE_DEBUG"))
+        fs::copy_file(path, "/tmp/last_mutant.img", fs::copy_options::overwrite_existing),
+            std::cerr << kind.name << " " << mutant << "\n";
       uint64_t size = 0;
       std::string reason;
       const int fd = open_image_file(path, size, reason);
@@ -163,8 +165,8 @@ TEST(ContainerDamage, EveryDamagedImageOpensOrIsRefusedWithAReason) {
     EXPECT_LE(::read(watch, events, sizeof events), 0) << "a file outside the folder was opened";
     close(watch);
   }
-  std::cout << opened << " damaged images opened (" << failed_reads << " failed reads), "
-            << refused << " refused; the reasons:\n";
+  std::cout << opened << " damaged images opened (" << failed_reads << " failed reads), " << refused
+            << " refused; the reasons:\n";
   for (const auto& [reason, count] : reasons) std::cout << "  " << count << "x " << reason << "\n";
 }
 

@@ -98,8 +98,10 @@ std::unique_ptr<ContainerDisk> open_container_disk(const std::string& path, Disk
   auto files = std::make_unique<ContainerFiles>(std::move(image), *folder);
   std::unique_ptr<LibraryChain> first = open_chain(content, *files, reason);
   if (!first) return nullptr;
-  return std::make_unique<ContainerDisk>(content, std::move(folder), std::move(files),
-                                         std::move(first), most_handles);
+  const bool vmdk = content == DiskContent::kVmdkSparse || content == DiskContent::kVmdkDescriptor;
+  return std::make_unique<ContainerDisk>(
+      content, std::move(folder), std::move(files), std::move(first),
+      vmdk ? std::min(most_handles, kMostVmdkHandles) : most_handles);
 }
 
 }  // namespace pwk

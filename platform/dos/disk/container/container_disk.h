@@ -52,13 +52,18 @@ class ContainerDisk : public BlockSource {
   mutable std::vector<LibraryChain*> idle_;
 };
 
-// How many library handles a container disk opens at most by default: with four, 14 threads
-// read the disk of a VMDK of 1.5 GiB in 0.24 s (one handle: 0.76 s; fourteen: 0.10 s), each
-// handle holding some 3.8 MiB of libvmdk's caches.
+// How many library handles a container disk opens at most unless told: one for each reading
+// thread is best where memory allows (14 threads read the disk of a VHDX of 1.5 GiB in 0.06 s
+// through 14 handles, 0.30 s through one).
 constexpr int kDefaultContainerHandles = 4;
+// A VMDK's handle holds some 3.7 MiB of libvmdk's caches: two at most, so that the caches stay
+// within 8 MiB (14 threads read the disk of a VMDK of 1.5 GiB in 0.48 s through two handles,
+// 0.76 s through one, 0.24 s through four in 24 MiB).
+constexpr int kMostVmdkHandles = 2;
 
 // Opens the disk inside the container image `path`, which identify_disk_content found to be
-// `content` (a container kind), with at most `most_handles` library handles. Null, with the
+// `content` (a container kind), with at most `most_handles` library handles (a drive gives its
+// reading threads; a VMDK takes kMostVmdkHandles at most). Null, with the
 // reason (a clause such as "its backing file \"/vm/base.qcow2\" is outside the image's folder,
 // and pwk follows it only inside"), when it cannot be opened.
 std::unique_ptr<ContainerDisk> open_container_disk(const std::string& path, DiskContent content,

@@ -332,7 +332,8 @@ TEST_F(ChainTest, NamesThatLeadOutsideAreRefusedAndNothingThereIsOpened) {
        "its backing file \"out_link.qcow2\" leads outside the image's folder"},
       {"a flat extent that climbs", flat_naming("../out/base.vmdk"),
        "its extent file \"../out/base.vmdk\" leads outside"},
-      {"a flat extent by an absolute path", flat_naming(beside, "absolute.vmdk"), "is outside the image's folder"},
+      {"a flat extent by an absolute path", flat_naming(beside, "absolute.vmdk"),
+       "is outside the image's folder"},
       {"a VMDK's parent that climbs", outside_child,
        "its parent disk \"../out/base.vmdk\" leads outside"},
   };
@@ -363,8 +364,9 @@ TEST_F(ChainTest, BrokenChainsAreRefusedWithTheReason) {
       {"a VMDK backing file", overlay("over_vmdk.qcow2", "base.vmdk", "qcow2", "vmdk"),
        "its backing file \"base.vmdk\" is a sparse VMDK disk image, which pwk reads beneath a "
        "qcow image only as a qcow image or a raw disk"},
-      {"a chain that comes back", loop, "its backing file \"second.qcow2\" leads back into its "
-                                        "own chain"},
+      {"a chain that comes back", loop,
+       "its backing file \"second.qcow2\" leads back into its "
+       "own chain"},
       {"an image its own backing file", itself, "leads back into its own chain"},
       {"an extent that is not there", flat_naming("missing-flat.vmdk"),
        "its extent file \"missing-flat.vmdk\" cannot be opened (No such file or directory)"},
@@ -415,11 +417,13 @@ TEST_F(ContainerTest, QcowFeaturesNotReadAreRefusedWithTheReason) {
   };
   const std::vector<Refused> cases = {
       {"subclusters", {"-o", "extended_l2=on"}, "it has subclusters"},
-      {"an external data file", {"-o", "data_file=" + (scratch_ / "data.raw").string()},
+      {"an external data file",
+       {"-o", "data_file=" + (scratch_ / "data.raw").string()},
        "its data is in another file"},
       {"zstd", {"-o", "compression_type=zstd"}, "its clusters are compressed with zstd"},
       {"encryption",
-       {"--object", "secret,id=key,data=pwk-test", "-o", "encrypt.format=aes,encrypt.key-secret=key"},
+       {"--object", "secret,id=key,data=pwk-test", "-o",
+        "encrypt.format=aes,encrypt.key-secret=key"},
        "it is encrypted"},
   };
   std::string unmade;
@@ -504,8 +508,7 @@ TEST_F(DifferencingVhd, ReadsThroughItsParentOnlyInsideTheFolder) {
             "follows it only inside");
   EXPECT_EQ(watch.opened(), "");
   EXPECT_FALSE(open_disk(child_of(parent, "orphan.vhd", "missing.vhd"), reason));
-  EXPECT_EQ(reason,
-            "its parent disk \"missing.vhd\" cannot be opened (No such file or directory)");
+  EXPECT_EQ(reason, "its parent disk \"missing.vhd\" cannot be opened (No such file or directory)");
 }
 
 // A block the child wrote in part: its bitmap marks which sectors it holds, the first of each

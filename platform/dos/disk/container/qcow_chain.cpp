@@ -66,8 +66,7 @@ bool read_header(const FileBlocks& file, QcowDisk& disk, std::string& reason) {
     disk.cluster_bits = header[32];
     disk.l2_bits = header[33];
     encryption = big_32(header + 36);
-    if (disk.cluster_bits < 9 || disk.cluster_bits > 16 || disk.l2_bits < 6 ||
-        disk.l2_bits > 16) {
+    if (disk.cluster_bits < 9 || disk.cluster_bits > 16 || disk.l2_bits < 6 || disk.l2_bits > 16) {
       reason = "its header gives clusters of 2^" + std::to_string(disk.cluster_bits) +
                " bytes in tables of 2^" + std::to_string(disk.l2_bits);
       return false;
@@ -86,10 +85,10 @@ bool read_header(const FileBlocks& file, QcowDisk& disk, std::string& reason) {
     const uint64_t features = disk.version >= 3 ? big_64(header + 72) : 0;
     const uint32_t header_bytes = disk.version >= 3 ? big_32(header + 100) : 72;
     const bool zstd = (features & kCompressionType) != 0 && header_bytes > 104 && header[104] != 0;
-    const char* refused = (features & kCorrupt) != 0            ? "qemu marked it corrupt"
-                          : (features & kExternalData) != 0     ? "its data is in another file"
-                          : zstd                                ? "its clusters are compressed with zstd"
-                          : (features & kExtendedL2) != 0       ? "it has subclusters"
+    const char* refused = (features & kCorrupt) != 0        ? "qemu marked it corrupt"
+                          : (features & kExternalData) != 0 ? "its data is in another file"
+                          : zstd                          ? "its clusters are compressed with zstd"
+                          : (features & kExtendedL2) != 0 ? "it has subclusters"
                           : (features & ~uint64_t{kDirty | kCompressionType}) != 0
                               ? "it uses features pwk does not know"
                               : nullptr;
@@ -111,7 +110,8 @@ bool read_header(const FileBlocks& file, QcowDisk& disk, std::string& reason) {
     reason = "it is encrypted";
     return false;
   }
-  if (l1_entries * 8 > kMostL1Bytes || l1_at > file.size() || l1_entries * 8 > file.size() - l1_at) {
+  if (l1_entries * 8 > kMostL1Bytes || l1_at > file.size() ||
+      l1_entries * 8 > file.size() - l1_at) {
     reason = "its first-level table lies outside the file";
     return false;
   }
@@ -218,8 +218,7 @@ class QcowChain : public LibraryChain {
   std::vector<QcowDisk> disks_;
 
  private:
-  BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination,
-                      std::size_t count) {
+  BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination, std::size_t count) {
     const QcowDisk& disk = disks_[level];
     // Past the end of a backing disk, a disk reads as zeros.
     if (offset >= disk.size) {

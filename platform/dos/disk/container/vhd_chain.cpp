@@ -83,8 +83,7 @@ bool read_footer(const FileBlocks& file, uint8_t (&footer)[kFooterBytes], std::s
   // The footer at the end, or for a dynamic disk its copy at the start.
   for (const std::size_t bytes : {kFooterBytes, kFooterBytes - 1}) {
     std::memset(footer, 0, sizeof footer);
-    if (file.size() >= bytes &&
-        file.read(file.size() - bytes, footer, bytes) == BlockRead::kDone &&
+    if (file.size() >= bytes && file.read(file.size() - bytes, footer, bytes) == BlockRead::kDone &&
         std::memcmp(footer, "conectix", 8) == 0 &&
         checksum_of(footer, bytes, 64) == big_32(footer + 64)) {
       return true;
@@ -92,7 +91,8 @@ bool read_footer(const FileBlocks& file, uint8_t (&footer)[kFooterBytes], std::s
   }
   if (file.size() >= kFooterBytes && file.read(0, footer, kFooterBytes) == BlockRead::kDone &&
       std::memcmp(footer, "conectix", 8) == 0 &&
-      checksum_of(footer, kFooterBytes, 64) == big_32(footer + 64) && big_32(footer + 60) != kFixed) {
+      checksum_of(footer, kFooterBytes, 64) == big_32(footer + 64) &&
+      big_32(footer + 60) != kFixed) {
     return true;
   }
   reason = "its VHD footer is damaged";
@@ -193,8 +193,7 @@ class VhdChain : public LibraryChain {
     return read_disk(level + 1, offset, destination, count);
   }
 
-  BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination,
-                      std::size_t count) {
+  BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination, std::size_t count) {
     const VhdDisk& disk = disks_[level];
     if (disk.type == kFixed) return fail_short(disk.file->read(offset, destination, count));
     while (count > 0) {
@@ -236,9 +235,8 @@ class VhdChain : public LibraryChain {
       while (run_end < end && is_set(run_end / 512) == set) run_end = std::min(end, run_end + 512);
       uint8_t* to = destination + (at - within);
       const std::size_t run = run_end - at;
-      const BlockRead read =
-          set ? fail_short(disk.file->read(data + at, to, run))
-              : read_below(level, block * disk.block_bytes + at, to, run);
+      const BlockRead read = set ? fail_short(disk.file->read(data + at, to, run))
+                                 : read_below(level, block * disk.block_bytes + at, to, run);
       if (read != BlockRead::kDone) return read;
       at = run_end;
     }

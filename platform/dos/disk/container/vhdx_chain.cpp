@@ -78,9 +78,8 @@ class VhdxChain : public LibraryChain {
       return false;
     }
     name.assign(bytes, '\0');
-    if (libvhdi_file_get_utf8_parent_filename(links_.back().file,
-                                              reinterpret_cast<uint8_t*>(name.data()), bytes,
-                                              error.out()) != 1) {
+    if (libvhdi_file_get_utf8_parent_filename(
+            links_.back().file, reinterpret_cast<uint8_t*>(name.data()), bytes, error.out()) != 1) {
       reason = "the name of its parent cannot be read: " + error.message("it is damaged");
       return false;
     }

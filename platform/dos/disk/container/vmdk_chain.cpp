@@ -37,9 +37,8 @@ class VmdkChain : public LibraryChain {
   uint64_t size() const override { return size_; }
   BlockRead read(uint64_t offset, uint8_t* destination, std::size_t count) override {
     if (offset > size_ || count > size_ - offset) return BlockRead::kTruncated;
-    const ssize_t n = libvmdk_handle_read_buffer_at_offset(links_.front().handle, destination,
-                                                           count, static_cast<off64_t>(offset),
-                                                           nullptr);
+    const ssize_t n = libvmdk_handle_read_buffer_at_offset(
+        links_.front().handle, destination, count, static_cast<off64_t>(offset), nullptr);
     return n == static_cast<ssize_t>(count) ? BlockRead::kDone : BlockRead::kFailed;
   }
 
@@ -52,17 +51,18 @@ class VmdkChain : public LibraryChain {
       return false;
     }
     libbfio_handle_t* descriptor = new_bfio_handle(file);
-    const int opened = descriptor == nullptr ? -1
-                                             : libvmdk_handle_open_file_io_handle(
-                                                   link.handle, descriptor, LIBVMDK_OPEN_READ,
-                                                   error.out());
+    const int opened = descriptor == nullptr
+                           ? -1
+                           : libvmdk_handle_open_file_io_handle(link.handle, descriptor,
+                                                                LIBVMDK_OPEN_READ, error.out());
     free_bfio_handle(descriptor);
     if (opened != 1) {
       reason = "libvmdk cannot read it: " + error.message("its descriptor is damaged");
       return false;
     }
     if (!open_extents(link, file, files, reason)) return false;
-    if (links_.size() == 1 && libvmdk_handle_get_media_size(link.handle, &size_, error.out()) != 1) {
+    if (links_.size() == 1 &&
+        libvmdk_handle_get_media_size(link.handle, &size_, error.out()) != 1) {
       reason = "libvmdk cannot read it: " + error.message("it gives no size");
       return false;
     }
@@ -73,12 +73,12 @@ class VmdkChain : public LibraryChain {
   bool parent_name(std::string& name, std::string& reason) {
     VmdkError error;
     uint32_t parent = 0;
-    const int has = libvmdk_handle_get_parent_content_identifier(links_.back().handle, &parent,
-                                                                 error.out());
+    const int has =
+        libvmdk_handle_get_parent_content_identifier(links_.back().handle, &parent, error.out());
     if (has != 1 || parent == 0xFFFFFFFF) return false;
     std::size_t bytes = 0;
-    if (libvmdk_handle_get_utf8_parent_filename_size(links_.back().handle, &bytes,
-                                                     error.out()) != 1 ||
+    if (libvmdk_handle_get_utf8_parent_filename_size(links_.back().handle, &bytes, error.out()) !=
+            1 ||
         bytes <= 1) {
       reason = "it names no parent disk";
       return false;
@@ -109,8 +109,7 @@ class VmdkChain : public LibraryChain {
                     std::string& reason) {
     VmdkError error;
     int count = 0;
-    if (libvmdk_handle_get_number_of_extents(link.handle, &count, error.out()) != 1 ||
-        count <= 0) {
+    if (libvmdk_handle_get_number_of_extents(link.handle, &count, error.out()) != 1 || count <= 0) {
       reason = "its descriptor names no extent";
       return false;
     }
