@@ -35,9 +35,11 @@ ContainerDisk::ContainerDisk(DiskContent content, std::unique_ptr<ImageFolder> f
                              std::unique_ptr<LibraryChain> first, int most_handles)
     : content_(content),
       size_(first->size()),
+      first_(first.get()),
+      shared_(first->shared()),
       folder_(std::move(folder)),
       files_(std::move(files)),
-      most_handles_(first->shared() ? 1 : std::max(1, most_handles)) {
+      most_handles_(shared_ ? 1 : std::max(1, most_handles)) {
   idle_.push_back(first.get());
   chains_.push_back(std::move(first));
 }
@@ -80,7 +82,7 @@ void ContainerDisk::give_back(LibraryChain* chain) const {
 BlockRead ContainerDisk::read(uint64_t offset, uint8_t* destination, std::size_t count) const {
   if (offset > size_ || count > size_ - offset) return BlockRead::kTruncated;
   if (count == 0) return BlockRead::kDone;
-  if (chains_.front()->shared()) return chains_.front()->read(offset, destination, count);
+  if (shared_) return first_->read(offset, destination, count);
   LibraryChain* chain = take_handle();
   const BlockRead result = chain->read(offset, destination, count);
   give_back(chain);

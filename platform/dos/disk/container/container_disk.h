@@ -43,6 +43,10 @@ class ContainerDisk : public BlockSource {
 
   DiskContent content_;
   uint64_t size_;
+  // The first chain, and whether every thread reads it at once: set before any read, and so
+  // read without the lock, which guards the chains opened later.
+  LibraryChain* const first_;
+  const bool shared_;
   std::unique_ptr<ImageFolder> folder_;
   std::unique_ptr<ContainerFiles> files_;
   mutable int most_handles_;
