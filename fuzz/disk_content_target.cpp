@@ -3,13 +3,11 @@
 // must agree), and where it is a container, opened by the container readers, whose libraries
 // parse its headers and tables, and its first blocks read. However damaged, the kind has a name,
 // a container opens or is refused with a reason, and a read gives the disk's bytes or fails.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/image_runs.h"
 #include "platform/dos/disk/container/container_disk.h"
 #include "platform/dos/disk/disk_content.h"
 #include "platform/dos/disk/file_blocks.h"
@@ -20,12 +18,6 @@ namespace {
 // Images of up to 64 MiB.
 constexpr uint64_t kMostSectors = 131072;
 
-uint32_t little(const uint8_t* at, int count) {
-  uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | at[i];
-  return value;
-}
-
 }  // namespace
 
 int disk_content_target(const uint8_t* data, std::size_t size) {
@@ -33,21 +25,8 @@ int disk_content_target(const uint8_t* data, std::size_t size) {
   // The image's size in bytes: sectors, and up to 255 bytes more.
   const uint64_t image_bytes =
       std::min<uint64_t>(little(data, 3), kMostSectors) * 512 + little(data + 3, 1);
-  const int fd = memfd_create("image", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, static_cast<off_t>(image_bytes)) != 0) finding("no image in memory");
-  std::vector<uint8_t> image(image_bytes);
-  for (std::size_t at = 4; at + 6 <= size;) {
-    const uint64_t offset = little(data + at, 4);
-    const std::size_t length = std::min<std::size_t>(little(data + at + 4, 2), size - at - 6);
-    at += 6;
-    if (offset < image_bytes) {
-      const std::size_t fits = std::min<uint64_t>(length, image_bytes - offset);
-      std::copy(data + at, data + at + fits, image.begin() + static_cast<long>(offset));
-      if (pwrite(fd, data + at, fits, static_cast<off_t>(offset)) != static_cast<ssize_t>(fits))
-        finding("the image cannot be written in memory");
-    }
-    at += length;
-  }
+  std::vector<uint8_t> image;
+  const int fd = image_from_runs(data + 4, size - 4, image_bytes, &image);
   const FileBlocks file(fd, image_bytes);
   const DiskContent content = identify_disk_content(file);
   const std::size_t head = std::min<uint64_t>(image_bytes, kHeadBytes);

@@ -3,14 +3,12 @@
 // gives more than its size or less without an error, no directory more entries than it can
 // hold, every shown name is UTF-8 without a control character (C0, DEL or C1), and the free
 // bytes are no more than the disk's.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <string_view>
 #include <vector>
 
 #include "fuzz/clean_text.h"
 #include "fuzz/fuzz_targets.h"
+#include "fuzz/image_runs.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/image/fat_file.h"
 #include "platform/dos/image/fat_image.h"
@@ -57,32 +55,13 @@ void walk(const FatImage& image, const FatDirectory& directory, Budget& budget) 
   }
 }
 
-uint32_t little(const uint8_t* at, int count) {
-  uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | at[i];
-  return value;
-}
-
 }  // namespace
 
 int fat_image_target(const uint8_t* data, std::size_t size) {
   if (size < 4) return 0;
   const uint64_t image_bytes = std::min<uint64_t>(little(data, 3), kMostSectors) * 512;
   const int partition = data[3] % 8;
-  const int fd = memfd_create("image", MFD_CLOEXEC);
-  if (fd < 0 || ftruncate(fd, static_cast<off_t>(image_bytes)) != 0) finding("no image in memory");
-  // The runs of bytes that are not zero: offset, length, bytes.
-  for (std::size_t at = 4; at + 6 <= size;) {
-    const uint64_t offset = little(data + at, 4);
-    const std::size_t length = std::min<std::size_t>(little(data + at + 4, 2), size - at - 6);
-    at += 6;
-    if (offset < image_bytes) {
-      const std::size_t fits = std::min<uint64_t>(length, image_bytes - offset);
-      if (pwrite(fd, data + at, fits, static_cast<off_t>(offset)) != static_cast<ssize_t>(fits))
-        finding("the image cannot be written in memory");
-    }
-    at += length;
-  }
+  const int fd = image_from_runs(data + 4, size - 4, image_bytes);
   std::string reason;
   const std::unique_ptr<FatImage> image = open_fat_image_at(fd, image_bytes, partition, reason);
   if (!image) {

@@ -56,6 +56,22 @@ class LibraryChain {
   virtual BlockRead read(uint64_t offset, uint8_t* destination, std::size_t count) = 0;
 };
 
+// A chain of pwk's own readers, one disk of it over the next: a read is pread calls on the files,
+// so every thread reads the one chain at once.
+class OwnChain : public LibraryChain {
+ public:
+  bool shared() const override { return true; }
+  BlockRead read(uint64_t offset, uint8_t* destination, std::size_t count) override {
+    if (offset > size() || count > size() - offset) return BlockRead::kTruncated;
+    return read_disk(0, offset, destination, count);
+  }
+
+ protected:
+  // Reads `count` bytes at `offset` of the disk `level` below the first (0).
+  virtual BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination,
+                              std::size_t count) = 0;
+};
+
 // The library's own words on what failed, from the backtrace `text` of one of its errors: the
 // first message, the innermost, without the function that gave it.
 std::string library_message(const char* text);

@@ -206,19 +206,15 @@ const uint8_t* inflate_cluster(const QcowDisk& disk, const Cluster& cluster) {
   return cluster_bytes.data();
 }
 
-class QcowChain : public LibraryChain {
+class QcowChain : public OwnChain {
  public:
-  bool shared() const override { return true; }
   uint64_t size() const override { return disks_.front().size; }
-  BlockRead read(uint64_t offset, uint8_t* destination, std::size_t count) override {
-    if (offset > size() || count > size() - offset) return BlockRead::kTruncated;
-    return read_disk(0, offset, destination, count);
-  }
 
   std::vector<QcowDisk> disks_;
 
  private:
-  BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination, std::size_t count) {
+  BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination,
+                      std::size_t count) override {
     const QcowDisk& disk = disks_[level];
     // Past the end of a backing disk, a disk reads as zeros.
     if (offset >= disk.size) {

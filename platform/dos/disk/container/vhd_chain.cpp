@@ -169,14 +169,9 @@ bool read_layout(const FileBlocks& file, VhdDisk& disk, std::string& reason) {
   return true;
 }
 
-class VhdChain : public LibraryChain {
+class VhdChain : public OwnChain {
  public:
-  bool shared() const override { return true; }
   uint64_t size() const override { return disks_.front().size; }
-  BlockRead read(uint64_t offset, uint8_t* destination, std::size_t count) override {
-    if (offset > size() || count > size() - offset) return BlockRead::kTruncated;
-    return read_disk(0, offset, destination, count);
-  }
 
   std::vector<VhdDisk> disks_;
 
@@ -193,7 +188,8 @@ class VhdChain : public LibraryChain {
     return read_disk(level + 1, offset, destination, count);
   }
 
-  BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination, std::size_t count) {
+  BlockRead read_disk(std::size_t level, uint64_t offset, uint8_t* destination,
+                      std::size_t count) override {
     const VhdDisk& disk = disks_[level];
     if (disk.type == kFixed) return fail_short(disk.file->read(offset, destination, count));
     while (count > 0) {
