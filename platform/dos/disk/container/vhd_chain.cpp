@@ -11,6 +11,7 @@
 #include "platform/dos/disk/container/big_endian.h"
 #include "platform/dos/disk/container/library_chain.h"
 #include "platform/dos/disk/disk_content.h"
+#include "platform/shared/utf8.h"
 
 namespace pwk {
 namespace {
@@ -46,21 +47,7 @@ std::string from_utf16(const uint8_t* text, std::size_t bytes, bool big) {
     } else if (code >= 0xD800 && code < 0xE000) {
       code = 0xFFFD;
     }
-    if (code < 0x80) {
-      utf8 += static_cast<char>(code);
-    } else if (code < 0x800) {
-      utf8 += static_cast<char>(0xC0 | code >> 6);
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-      utf8 += static_cast<char>(0xE0 | code >> 12);
-      utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xF0 | code >> 18);
-      utf8 += static_cast<char>(0x80 | (code >> 12 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (code >> 6 & 0x3F));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    }
+    append_utf8(utf8, code);
   }
   return utf8;
 }
