@@ -98,6 +98,25 @@ class HostDosTest : public ::testing::Test {
     return std::string(reinterpret_cast<char*>(text), n);
   }
 
+  // The file `name` of `dir` as a reading thread reads it, from the calling thread.
+  static std::string queued_contents(const QueuedDirectory& dir, std::string_view name) {
+    struct Reader : QueuedFileReader {
+      std::string got;
+      void read(QueuedFile& file) override {
+        uint8_t attribute = 0;
+        int64_t size = 0;
+        uint16_t error = file.status(attribute, size);
+        if (error == 0) error = file.open();
+        uint8_t text[64];
+        const uint32_t n = error == 0 ? file.read_block(text, sizeof text, error) : 0;
+        got = error != 0 ? "error " + std::to_string(error)
+                         : std::string(reinterpret_cast<char*>(text), n);
+      }
+    } reader;
+    dir.read_file(name, reader);
+    return reader.got;
+  }
+
   fs::path base, root, outside;
   Process environment, arguments;
   std::unique_ptr<DosServices> dos;
@@ -236,11 +255,14 @@ TEST_P(BeneathTheRoot, AFolderMovedOutOfTheDriveIsLeft) {
     fs::remove(root / "A" / "B" / "new.txt");
   }
   // A file the listing holds is not opened once its folder has left, also where another folder
-  // with a file of that name has taken its place.
+  // with a file of that name has taken its place; nor is it by a reading thread that the folder
+  // was handed on to before, whether the new folder holds the file's name or not.
   for (const bool replaced : {false, true}) {
     SCOPED_TRACE(replaced ? "another folder in its place" : "out");
     FoundEntry in_a;
     ASSERT_TRUE(find_named("T:\\A\\*.*", "f1.txt", in_a));
+    const std::shared_ptr<const QueuedDirectory> queued = queued_directory(in_a);
+    ASSERT_NE(queued, nullptr);
     fs::rename(root / "A", outside / "A");
     write(outside / "A" / "f1.txt", "written outside");
     if (replaced) {
@@ -249,6 +271,11 @@ TEST_P(BeneathTheRoot, AFolderMovedOutOfTheDriveIsLeft) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(contents(in_a), "error " + std::to_string(kErrorNoLongerListed));
+    for (const char* name : {"f1.txt", "f2.txt"}) {
+      std::string read;
+      std::thread([&] { read = queued_contents(*queued, name); }).join();
+      EXPECT_EQ(read, "error " + std::to_string(kErrorNoLongerListed)) << name;
+    }
     if (replaced) fs::remove_all(root / "A");
     fs::rename(outside / "A", root / "A");
   }

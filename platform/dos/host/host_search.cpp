@@ -164,12 +164,14 @@ class HostSearch : public DirectorySearch {
     if (queued_directory_ || no_queued_directory_) return queued_directory_;
     no_queued_directory_ = true;
     // Longer paths are read by the main flow, through the directory's own descriptor.
-    if (dir_->anchored_length > kLongestQueuedPath) return nullptr;
+    if (dir_->anchored_length > kLongestQueuedPath || !dir_->identify()) return nullptr;
     QueuedDirectoryPlace place;
     HostDir& anchor = dir_->anchor_of(&place.relative);
     if (!anchor.reading_copy()) return nullptr;
     place.base = anchor.reading_base;
     place.host_path = host_path_of(*dir_, context_->path_names);
+    place.device = dir_->device;
+    place.inode = dir_->inode;
     place.serial = ++context_->queued_dirs;
     place.user = context_->user;
     queued_directory_ = queue_host_directory(std::move(place));

@@ -21,7 +21,8 @@ namespace {
 // The directory a reading thread opened last: a thread reads runs of files of one directory, and
 // each file is then reached by its name alone rather than by its path, which spares the kernel
 // walking the same folders for every file. It is opened again by its path after kPlaceCheckMs,
-// so that a folder that has moved is left soon. Nothing in it needs a destructor, so that a
+// so that a folder that has moved is left soon, and is taken there only as the folder the walk
+// listed, never as another put in its place. Nothing in it needs a destructor, so that a
 // thread registers none when it starts (which takes memory): the descriptor goes with the
 // thread's own table of descriptors when it ends, and where the host refuses the thread a table
 // of its own, it stays open, in the room the descriptors found at start keep for each thread.
@@ -34,6 +35,12 @@ struct ThreadDirectory {
 
 thread_local ThreadDirectory thread_directory;
 
+// Whether the directory open at `fd` is the one the walk listed.
+bool is_listed_directory(int fd, const QueuedDirectoryPlace& dir) {
+  struct stat status;
+  return fstat(fd, &status) == 0 && status.st_dev == dir.device && status.st_ino == dir.inode;
+}
+
 // The descriptor of `dir` in this thread; -1, with the DOS error in `error`, when it cannot be
 // opened.
 int thread_directory_fd(const QueuedDirectoryPlace& dir, uint16_t& error) {
@@ -44,10 +51,16 @@ int thread_directory_fd(const QueuedDirectoryPlace& dir, uint16_t& error) {
     open.fd = dir.relative.empty() ? fcntl(dir.base->fd, F_DUPFD_CLOEXEC, 0)
                                    : open_beneath(dir.base->fd, dir.relative.c_str(),
                                                   O_RDONLY | O_DIRECTORY, Links::kRefused);
-    // A folder no longer at its path has left the drive, and its files are passed over.
+    // A folder no longer at its path has left the drive, and its files are passed over, also
+    // where another folder has taken its place.
     open.error = open.fd >= 0                   ? 0
                  : is_out_of_descriptors(errno) ? kErrorTooManyOpenFiles
                                                 : kErrorNoLongerListed;
+    if (open.fd >= 0 && !dir.relative.empty() && !is_listed_directory(open.fd, dir)) {
+      close(open.fd);
+      open.fd = -1;
+      open.error = kErrorNoLongerListed;
+    }
     open.serial = dir.serial;
     open.opened_ms = now;
   }

@@ -15,12 +15,14 @@
 namespace pwk {
 
 // The directory whose files reading threads read, reached beneath a copy of the descriptor of
-// its anchor: its path below the anchor and its host path, and a number no other directory of
-// the run has. The files are read with the rights of `user`.
+// its anchor: its path below the anchor and its host path, its identity as the walk listed it,
+// and a number no other directory of the run has. The files are read with the rights of `user`.
 struct QueuedDirectoryPlace {
   std::shared_ptr<const DescriptorCopy> base;
   std::string relative;  // "" for the anchor itself
   std::string host_path;
+  dev_t device;
+  ino_t inode;
   uint64_t serial;
   uid_t user;
 };
