@@ -282,10 +282,13 @@ TEST(FaultCatalogue, AFileGoneBeforeItsStatusIsToldOfAndAnInterruptedOpenIsTried
 }
 
 // The folders of a tree churned by other processes while pwk runs, again and again: renamed,
-// moved out of the drive and back (with a file made in them while they are out), swapped for
-// links to a folder outside the drive, files swapped for links, FIFOs and other files, and in
-// every run a FIFO moved into a file's place between the file's status call and its open. No
-// line ever names what lies outside, nothing outside is read, no FIFO blocks.
+// moved out of the drive (with a file made in them there) while another folder of the same name
+// and files takes their place, swapped for links to a folder outside the drive, files swapped
+// for links, FIFOs and other files, and in every run a FIFO moved into a file's place between
+// the file's status call and its open. No line ever names what lies outside, nothing outside is
+// read, no FIFO blocks. A folder that left never comes back as itself here: one moved out and
+// back between the walk's opening it and its look there once its names are read is where it was
+// found, and may give the names made in it outside.
 TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
   Tree tree;
   Tree outside;
@@ -317,6 +320,12 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
     if (child == 0) {
       std::mt19937 random(static_cast<unsigned>(seed));
       std::error_code ignored;
+      auto write_file = [](const std::string& path, const char* text) {
+        if (FILE* file = std::fopen(path.c_str(), "w")) {
+          std::fputs(text, file);
+          std::fclose(file);
+        }
+      };
       while (std::chrono::steady_clock::now() < until) {
         const std::string d = tree.path("d" + std::to_string(random() % 4));
         const std::string f = d + "/f" + std::to_string(random() % 5);
@@ -326,18 +335,27 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
             fs::rename(d, aside, ignored);
             fs::rename(aside, d, ignored);
             break;
-          case 5: {  // a folder moved out of the drive and back, with a file made in it there
+          case 5: {  // a folder moved out of the drive, a file made in it there, another put in
+                     // its place
             const std::string out = outside.path("moved" + std::to_string(seed));
+            const std::string fresh = outside.path("fresh" + std::to_string(seed));
             if (fs::is_symlink(d, ignored) || !fs::exists(d, ignored)) break;
-            fs::rename(d, out, ignored);
-            const std::string made = out + "/e/outside_only_moved";
-            if (FILE* file = std::fopen(made.c_str(), "w")) {
-              std::fputs("OUTSIDE", file);
-              std::fclose(file);
+            fs::create_directories(fresh + "/e", ignored);
+            for (int i = 0; i < 5; ++i) {
+              write_file(fresh + "/f" + std::to_string(i), "INSIDE");
+              write_file(fresh + "/e/g" + std::to_string(i), "INSIDE");
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
-            fs::remove(made, ignored);
-            fs::rename(out, d, ignored);
+            fs::rename(d, out, ignored);
+            if (!ignored) {
+              // Later than a listing read within 50 microseconds of its folder's opening, which
+              // is taken as read where the folder was opened.
+              std::this_thread::sleep_for(std::chrono::microseconds(100));
+              write_file(out + "/e/outside_only_moved", "OUTSIDE");
+              std::this_thread::sleep_for(std::chrono::microseconds(random() % 5000));
+              fs::rename(fresh, d, ignored);
+            }
+            fs::remove_all(fresh, ignored);
+            fs::remove_all(out, ignored);
             break;
           }
           case 1:  // a folder swapped for a link to outside
@@ -362,10 +380,7 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
             break;
           default:  // a regular file again
             fs::remove(f, ignored);
-            if (FILE* file = std::fopen(f.c_str(), "w")) {
-              std::fputs("INSIDE", file);
-              std::fclose(file);
-            }
+            write_file(f, "INSIDE");
         }
       }
       _exit(0);

@@ -106,7 +106,7 @@ struct HostDir {
   // the fine clock, was read: a folder moved out of the drive while it was listed may have given
   // names made outside it. A listing read within kListingTrustedUs of the opening is taken as
   // read where the folder was opened; after one that took longer, the folder is looked for at
-  // its place.
+  // its place. One moved out and back again by then cannot be told from one that stayed.
   bool listed_in_place(int64_t opened_us) {
     return fine_now_us() - opened_us < kListingTrustedUs ? !lost : still_in_place(coarse_now_ms());
   }
