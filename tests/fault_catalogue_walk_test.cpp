@@ -303,8 +303,7 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
       tree.file("d" + std::to_string(d) + "/e/g" + std::to_string(f), "INSIDE");
     }
   }
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  // The churning processes, stopped however the test ends.
+  // The churning processes, which go on while the test lives, stopped however it ends.
   struct Churners {
     std::vector<pid_t> pids;
     ~Churners() {
@@ -314,6 +313,7 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
       }
     }
   } churners;
+  const pid_t test = getpid();
   for (int seed = 1; seed <= 4; ++seed) {
     std::fflush(nullptr);
     const pid_t child = fork();
@@ -326,7 +326,7 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
           std::fclose(file);
         }
       };
-      while (std::chrono::steady_clock::now() < until) {
+      while (getppid() == test) {
         const std::string d = tree.path("d" + std::to_string(random() % 4));
         const std::string f = d + "/f" + std::to_string(random() % 5);
         const std::string aside = d + ".aside" + std::to_string(seed);
@@ -387,9 +387,11 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
     }
     churners.pids.push_back(child);
   }
+  // For three seconds, and a dozen runs at least however slow the machine: by name, and with the
+  // keyword in one thread and with reading threads.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   int runs = 0;
-  while (std::chrono::steady_clock::now() < until) {
-    // By name, and with the keyword in one thread and with reading threads.
+  while (runs < 12 || std::chrono::steady_clock::now() < until) {
     const bool names = runs % 3 == 0;
     const std::string threads = runs++ % 3 == 1 ? "1" : "16";
     const Lines args = names ? Lines{"T:*.*"} : Lines{"T:*.*", "/OUTSIDE"};
@@ -417,7 +419,6 @@ TEST(FaultCatalogue, ATreeChurnedWhileTheSearchRunsIsNeverLeft) {
       ASSERT_EQ(line.find("outside_only"), std::string::npos) << "listed outside the drive";
     }
   }
-  EXPECT_GT(runs, 10);
 }
 
 // A chain of folders, each one `levels` deep below the last, made and taken away through
