@@ -15,8 +15,8 @@
 #include "platform/dos/disk/iso9660/iso_image.h"
 #include "platform/dos/disk/iso9660/iso_image_testing.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/image/fat_file.h"
-#include "platform/dos/image/fat_image.h"
+#include "platform/dos/disk/fat/fat_file.h"
+#include "platform/dos/disk/fat/fat_image.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/image_runs.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/image/fat_file.h"
-#include "platform/dos/image/fat_image.h"
+#include "platform/dos/disk/fat/fat_file.h"
+#include "platform/dos/disk/fat/fat_image.h"
 
 namespace pwk::fuzz {
 namespace {

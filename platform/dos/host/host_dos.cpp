@@ -16,8 +16,8 @@
 
 #include "base/letters.h"
 #include "platform/dos/host/host_drives.h"
-#include "platform/dos/host/host_search.h"
-#include "platform/dos/host/host_session.h"
+#include "platform/dos/folder/host_search.h"
+#include "platform/dos/volume/dos_session.h"
 #include "platform/dos/thread_start.h"
 
 namespace pwk {

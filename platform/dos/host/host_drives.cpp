@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "base/letters.h"
-#include "platform/dos/host/disk_image_volume.h"
-#include "platform/dos/host/folder_volume.h"
+#include "platform/dos/disk/image/disk_image_volume.h"
+#include "platform/dos/folder/folder_volume.h"
 
 namespace pwk {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/dos/dos_path.h"
-#include "platform/dos/host/host_search.h"
-#include "platform/dos/host/volume.h"
+#include "platform/dos/folder/host_search.h"
+#include "platform/dos/volume/volume.h"
 
 namespace pwk {
 

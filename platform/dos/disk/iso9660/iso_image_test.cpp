@@ -23,7 +23,7 @@
 #include "platform/dos/disk/iso9660/iso_file.h"
 #include "platform/dos/disk/iso9660/iso_image_testing.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/image/fat_image_testing.h"
+#include "platform/dos/disk/fat/fat_image_testing.h"
 
 namespace pwk {
 namespace {

@@ -1,0 +1,237 @@
+// A FAT volume in a disk image: opening it, listing its directories, entering them, reading
+// clusters and the disk figures.
+#include "platform/dos/disk/fat/fat_image.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "platform/dos/dos.h"
+#include "platform/dos/disk/file_blocks.h"
+#include "platform/dos/disk/fat/image_file.h"
+#include "platform/dos/disk/fat/little_endian.h"
+#include "platform/dos/disk/fat/partition_table.h"
+
+namespace pwk {
+namespace {
+
+// A directory holds at most 65,536 entries of 32 bytes.
+constexpr uint64_t kMostDirectoryBytes = 65536 * 32;
+
+constexpr uint32_t kFsInfoLead = 0x41615252;
+constexpr uint32_t kFsInfoStructure = 0x61417272;
+constexpr uint32_t kFsInfoTrail = 0xAA550000;
+
+// Whether `entries`, a subdirectory's, hold its "." entry, which names its own first cluster.
+bool names_itself(const std::vector<FatEntry>& entries, uint32_t cluster) {
+  return std::any_of(entries.begin(), entries.end(), [&](const FatEntry& entry) {
+    return entry.name == "." && (entry.attribute & kDirectory) && entry.first_cluster == cluster;
+  });
+}
+
+bool is_regular_file(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// The partition that `digits`, the text after a mapping's "@", numbers; 0, with the reason in
+// `fault`, when it numbers none.
+int partition_number(std::string_view digits, std::string& fault) {
+  if (digits.empty()) {
+    fault = "no partition number follows its \"@\"";
+    return 0;
+  }
+  if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    fault = "\"" + std::string(digits) + "\" after its \"@\" is not a partition number";
+    return 0;
+  }
+  const std::size_t first = digits.find_first_not_of('0');
+  if (first == std::string_view::npos) {
+    fault = "it has no partition 0: partitions are numbered from 1";
+    return 0;
+  }
+  const std::string_view significant = digits.substr(first);
+  int number = 0;
+  for (char c : significant.substr(0, 4)) number = number * 10 + (c - '0');
+  if (significant.size() > 4 || number > kLastPartitionNumber) {
+    fault = "it has no partition " + std::string(significant) + ": partitions are numbered up to " +
+            std::to_string(kLastPartitionNumber);
+    return 0;
+  }
+  return number;
+}
+
+// Marks each subdirectory entry whose first cluster an earlier one names already.
+void mark_shared_clusters(std::vector<FatEntry>& entries) {
+  std::unordered_set<uint32_t> named;
+  for (FatEntry& entry : entries) {
+    if (!(entry.attribute & kDirectory) || entry.name == "." || entry.name == "..") continue;
+    entry.shares_cluster = !named.insert(entry.first_cluster).second;
+  }
+}
+
+}  // namespace
+
+FatImage::FatImage(int fd, const ImageVolume& volume)
+    : fd_(fd), volume_(volume), table_(fd, volume.first_byte, volume.layout) {}
+
+FatImage::~FatImage() {
+  close(fd_);
+}
+
+int64_t FatImage::disk_size() const {
+  return int64_t{layout().cluster_count} * layout().cluster_bytes;
+}
+
+int64_t FatImage::disk_free() const {
+  const FatLayout& l = layout();
+  if (l.fsinfo_offset != 0) {
+    uint8_t sector[512];
+    if (read_image(fd_, volume_.first_byte + l.fsinfo_offset, sector, sizeof sector) ==
+            FatError::kNone &&
+        little_32(sector) == kFsInfoLead && little_32(sector + 484) == kFsInfoStructure &&
+        little_32(sector + 508) == kFsInfoTrail && little_32(sector + 488) <= l.cluster_count) {
+      return int64_t{little_32(sector + 488)} * l.cluster_bytes;
+    }
+  }
+  uint32_t free = 0;
+  if (table_.count_free(free) != FatError::kNone) return -1;
+  return int64_t{free} * l.cluster_bytes;
+}
+
+FatDirectory FatImage::root() const {
+  FatDirectory root;
+  root.cluster = layout().type == FatType::kFat32 ? layout().root_cluster : 0;
+  return root;
+}
+
+FatError FatImage::enter(const FatDirectory& parent, const FatEntry& entry,
+                         FatDirectory& child) const {
+  const uint32_t cluster = entry.first_cluster;
+  if (cluster == 0 || cluster == parent.cluster ||
+      std::find(parent.above.begin(), parent.above.end(), cluster) != parent.above.end()) {
+    return FatError::kDirectoryCycle;
+  }
+  const FatLink first = table_.classify(cluster);
+  if (first.kind == FatLink::kEnd) return FatError::kChainOutOfRange;
+  if (first.kind != FatLink::kNext) return chain_error(first.kind);
+  if (entry.shares_cluster) return FatError::kDirectoryCrossLinked;
+  child.root = false;
+  child.cluster = cluster;
+  child.above = parent.above;
+  child.above.push_back(parent.cluster);
+  return FatError::kNone;
+}
+
+FatError FatImage::list(const FatDirectory& directory, std::vector<FatEntry>& entries) const {
+  entries.clear();
+  const FatLayout& l = layout();
+  DirectoryDecoder decoder(l.type == FatType::kFat32);
+  std::vector<uint8_t> bytes;
+  if (directory.root && l.type != FatType::kFat32) {
+    bytes.resize(uint64_t{l.root_entries} * 32);
+    const FatError error =
+        read_image(fd_, volume_.first_byte + l.root_offset, bytes.data(), bytes.size());
+    if (error != FatError::kNone) return error;
+    decoder.decode(bytes.data(), bytes.size(), entries);
+    mark_shared_clusters(entries);
+    return FatError::kNone;
+  }
+  // The chain first, as far as it goes whole: a loop found before any cluster is read twice.
+  const std::size_t most_clusters = std::max<std::size_t>(1, kMostDirectoryBytes / l.cluster_bytes);
+  std::vector<uint32_t> clusters;
+  std::unordered_set<uint32_t> held;
+  FatError chain = FatError::kNone;
+  for (uint32_t cluster = directory.cluster;;) {
+    if (!held.insert(cluster).second) {
+      chain = FatError::kChainLoop;
+      break;
+    }
+    if (clusters.size() == most_clusters) {
+      chain = FatError::kDirectoryTooLong;
+      break;
+    }
+    clusters.push_back(cluster);
+    FatLink link;
+    if ((chain = table_.link(cluster, link)) != FatError::kNone) break;
+    if (link.kind == FatLink::kEnd) break;
+    if ((chain = chain_error(link.kind)) != FatError::kNone) break;
+    cluster = link.cluster;
+  }
+  // Then its clusters, a run of neighbours in one read, until the end mark.
+  bool read_any = false;
+  for (std::size_t i = 0; i < clusters.size();) {
+    std::size_t run = 1;
+    while (i + run < clusters.size() && clusters[i + run] == clusters[i] + run) ++run;
+    bytes.resize(run * l.cluster_bytes);
+    const FatError error = read_clusters(clusters[i], 0, bytes.data(), bytes.size());
+    if (error != FatError::kNone) {
+      chain = error;
+      break;
+    }
+    read_any = true;
+    // Past the end mark DOS reads nothing, so a break in the chain behind it does no harm.
+    if (decoder.decode(bytes.data(), bytes.size(), entries)) {
+      chain = FatError::kNone;
+      break;
+    }
+    i += run;
+  }
+  // A subdirectory's "." may stand anywhere, behind its files in a damaged one; a cluster that
+  // holds none is no directory's, as a file's is not.
+  if (read_any && !directory.root && !names_itself(entries, directory.cluster)) {
+    entries.clear();
+    return FatError::kDirectoryCrossLinked;
+  }
+  mark_shared_clusters(entries);
+  return chain;
+}
+
+FatError FatImage::read_clusters(uint32_t cluster, uint64_t offset, uint8_t* destination,
+                                 std::size_t count) const {
+  const uint64_t at =
+      layout().data_offset + uint64_t{cluster - 2} * layout().cluster_bytes + offset;
+  if (at + count > volume_.bytes) return FatError::kTruncated;
+  return read_image(fd_, volume_.first_byte + at, destination, count);
+}
+
+std::unique_ptr<FatImage> open_fat_image_at(int fd, uint64_t image_bytes, int partition,
+                                            std::string& reason) {
+  ImageVolume volume;
+  if (!find_image_volume(fd, image_bytes, partition, volume, reason)) {
+    close(fd);
+    return nullptr;
+  }
+  return std::make_unique<FatImage>(fd, volume);
+}
+
+ImageMapping image_mapping(const std::string& mapping) {
+  ImageMapping image;
+  struct stat status;
+  if (stat(mapping.c_str(), &status) == 0) {
+    if (S_ISREG(status.st_mode)) image.file = mapping;
+    return image;
+  }
+  const std::size_t at = mapping.rfind('@');
+  if (at == std::string::npos || !is_regular_file(mapping.substr(0, at))) return image;
+  image.file = mapping.substr(0, at);
+  image.partition = partition_number(std::string_view(mapping).substr(at + 1), image.fault);
+  return image;
+}
+
+std::unique_ptr<FatImage> open_fat_image(const std::string& mapping, std::string& reason) {
+  const ImageMapping image = image_mapping(mapping);
+  if (!image.fault.empty()) {
+    reason = image.fault;
+    return nullptr;
+  }
+  // What names no image is opened all the same, for the reason it is none.
+  uint64_t bytes = 0;
+  const int fd = open_image_file(image.file.empty() ? mapping : image.file, bytes, reason);
+  if (fd < 0) return nullptr;
+  return open_fat_image_at(fd, bytes, image.partition, reason);
+}
+
+}  // namespace pwk

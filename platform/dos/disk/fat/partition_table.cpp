@@ -1,0 +1,114 @@
+// MBR partition tables: the primary slots, and the logical partitions behind an extended one.
+#include "platform/dos/disk/fat/partition_table.h"
+
+#include <set>
+
+#include "platform/dos/disk/fat/image_file.h"
+#include "platform/dos/disk/fat/little_endian.h"
+
+namespace pwk {
+namespace {
+
+constexpr uint64_t kTableSectorBytes = 512;
+constexpr std::size_t kSlots = 446;
+
+struct Slot {
+  uint8_t status;
+  uint8_t type;
+  uint32_t first_sector;
+  uint32_t sectors;
+};
+
+bool has_signature(const uint8_t* sector) {
+  return sector[510] == 0x55 && sector[511] == 0xAA;
+}
+
+Slot slot(const uint8_t* sector, int index) {
+  const uint8_t* at = sector + kSlots + 16 * index;
+  return {at[0], at[4], little_32(at + 8), little_32(at + 12)};
+}
+
+bool is_used(const Slot& s) {
+  return s.type != 0 && s.sectors != 0;
+}
+bool is_extended(uint8_t type) {
+  return type == 0x05 || type == 0x0F || type == 0x85;
+}
+
+// The logical partitions in the chain of extended boot records that starts at the extended
+// partition `extended`; each record's next link is relative to the extended partition's start.
+void read_logical_partitions(int fd, const Slot& extended, std::vector<Partition>& partitions) {
+  const uint64_t base = extended.first_sector;
+  const uint64_t end = base + extended.sectors;
+  std::set<uint64_t> visited;
+  uint64_t record = base;
+  uint8_t sector[kTableSectorBytes];
+  for (int number = 5; number <= kLastPartitionNumber; ++number) {
+    if (record >= end || !visited.insert(record).second) return;
+    if (read_image(fd, record * kTableSectorBytes, sector, sizeof sector) != FatError::kNone ||
+        !has_signature(sector)) {
+      return;
+    }
+    const Slot logical = slot(sector, 0);
+    const Slot next = slot(sector, 1);
+    if (!is_used(logical)) return;
+    partitions.push_back({number, logical.type, (record + logical.first_sector) * kTableSectorBytes,
+                          uint64_t{logical.sectors} * kTableSectorBytes});
+    if (!is_used(next) || !is_extended(next.type)) return;
+    record = base + next.first_sector;
+  }
+}
+
+}  // namespace
+
+bool is_fat_partition_type(uint8_t type) {
+  switch (type & ~0x10) {  // 0x10 hides a partition from DOS
+    case 0x01:
+    case 0x04:
+    case 0x06:
+    case 0x0B:
+    case 0x0C:
+    case 0x0E:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool read_partition_table(int fd, const uint8_t* sector, std::vector<Partition>& partitions,
+                          std::string& reason) {
+  partitions.clear();
+  if (!has_signature(sector)) {
+    reason = "its first sector holds neither a FAT boot sector nor a partition table";
+    return false;
+  }
+  Slot slots[4];
+  bool any = false;
+  for (int i = 0; i < 4; ++i) {
+    slots[i] = slot(sector, i);
+    if (slots[i].status != 0x00 && slots[i].status != 0x80) {
+      reason = "its first sector holds neither a FAT boot sector nor a partition table";
+      return false;
+    }
+    any = any || is_used(slots[i]);
+  }
+  if (!any) {
+    reason = "its partition table is empty";
+    return false;
+  }
+  if (slots[0].type == 0xEE) {
+    reason = "it has a GUID partition table; only MBR partition tables are read";
+    return false;
+  }
+  const Slot* extended = nullptr;
+  for (int i = 0; i < 4; ++i) {
+    if (!is_used(slots[i])) continue;
+    partitions.push_back({i + 1, slots[i].type, uint64_t{slots[i].first_sector} * kTableSectorBytes,
+                          uint64_t{slots[i].sectors} * kTableSectorBytes});
+    if (!extended && is_extended(slots[i].type)) extended = &slots[i];
+  }
+  if (extended) read_logical_partitions(fd, *extended, partitions);
+  return true;
+}
+
+}  // namespace pwk
