@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos/disk/fat/fat_file.h"
+#include "platform/dos/disk/fat/fat_image.h"
 #include "platform/dos/disk/iso9660/iso_file.h"
 #include "platform/dos/disk/iso9660/iso_image.h"
 #include "platform/dos/disk/iso9660/iso_image_testing.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/disk/fat/fat_file.h"
-#include "platform/dos/disk/fat/fat_image.h"
 
 namespace {
 

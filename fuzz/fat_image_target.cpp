@@ -9,9 +9,9 @@
 #include "fuzz/clean_text.h"
 #include "fuzz/fuzz_targets.h"
 #include "fuzz/image_runs.h"
-#include "platform/dos/dos.h"
 #include "platform/dos/disk/fat/fat_file.h"
 #include "platform/dos/disk/fat/fat_image.h"
+#include "platform/dos/dos.h"
 
 namespace pwk::fuzz {
 namespace {

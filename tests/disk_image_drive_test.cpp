@@ -24,8 +24,8 @@
 
 #include "app/program_testing.h"
 #include "platform/console/headless_console.h"
-#include "platform/dos/host/host_dos.h"
 #include "platform/dos/disk/fat/fat_image_testing.h"
+#include "platform/dos/host/host_dos.h"
 #include "tests/bounded_child.h"
 
 namespace pwk {

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/dos/dos_path.h"
 #include "platform/dos/beneath_open.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/folder/host_errors.h"
 
 namespace pwk {

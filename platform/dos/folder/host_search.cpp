@@ -10,8 +10,8 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/dos/dos_path.h"
 #include "platform/dos/beneath_open.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/folder/host_errors.h"
 #include "platform/dos/folder/host_files.h"
 #include "platform/dos/folder/host_listing.h"

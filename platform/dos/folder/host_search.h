@@ -18,9 +18,9 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/folder/host_dir.h"
-#include "platform/dos/volume/dos_session.h"
 #include "platform/dos/folder/listing_ahead.h"
 #include "platform/dos/folder/pseudo_mounts.h"
+#include "platform/dos/volume/dos_session.h"
 
 namespace pwk {
 

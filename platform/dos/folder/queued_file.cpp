@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/dos/dos_path.h"
 #include "platform/dos/beneath_open.h"
+#include "platform/dos/dos_path.h"
 #include "platform/dos/folder/host_errors.h"
 #include "platform/dos/folder/host_files.h"
 #include "platform/dos/folder/host_path.h"

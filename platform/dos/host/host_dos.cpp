@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "base/letters.h"
-#include "platform/dos/host/host_drives.h"
 #include "platform/dos/folder/host_search.h"
-#include "platform/dos/volume/dos_session.h"
+#include "platform/dos/host/host_drives.h"
 #include "platform/dos/thread_start.h"
+#include "platform/dos/volume/dos_session.h"
 
 namespace pwk {
 namespace {

@@ -17,9 +17,9 @@
 #include <map>
 #include <thread>
 
+#include "platform/dos/beneath_open.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/dos_testing.h"
-#include "platform/dos/beneath_open.h"
 
 namespace pwk {
 namespace {

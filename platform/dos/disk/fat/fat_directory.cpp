@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/disk/fat/little_endian.h"
+#include "platform/dos/dos_constants.h"
 #include "platform/shared/cp437.h"
 #include "platform/shared/utf8.h"
 

@@ -1,7 +1,7 @@
 // The texts and DOS codes of the errors met reading a FAT volume.
 #include "platform/dos/disk/fat/fat_error.h"
 
-#include "platform/dos/dos_path.h"
+#include "platform/dos/dos_constants.h"
 
 namespace pwk {
 

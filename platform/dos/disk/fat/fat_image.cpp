@@ -8,11 +8,11 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "platform/dos/dos.h"
-#include "platform/dos/disk/file_blocks.h"
 #include "platform/dos/disk/fat/image_file.h"
 #include "platform/dos/disk/fat/little_endian.h"
 #include "platform/dos/disk/fat/partition_table.h"
+#include "platform/dos/disk/file_blocks.h"
+#include "platform/dos/dos_constants.h"
 
 namespace pwk {
 namespace {

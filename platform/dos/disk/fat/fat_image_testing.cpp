@@ -9,8 +9,8 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/dos/dos.h"
 #include "platform/dos/disk/fat/fat_file.h"
+#include "platform/dos/dos_constants.h"
 
 namespace pwk {
 namespace {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/dos/dos_path.h"
 #include "platform/dos/disk/fat/fat_file.h"
+#include "platform/dos/dos_path.h"
 #include "platform/shared/cp437.h"
 
 namespace pwk {

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/dos/disk/fat/fat_image.h"
 #include "platform/dos/volume/dos_session.h"
 #include "platform/dos/volume/volume.h"
-#include "platform/dos/disk/fat/fat_image.h"
 
 namespace pwk {
 

@@ -6,7 +6,7 @@
 
 #include "platform/dos/disk/iso9660/iso_names.h"
 #include "platform/dos/disk/iso9660/iso_record.h"
-#include "platform/dos/dos.h"
+#include "platform/dos/dos_constants.h"
 
 namespace pwk {
 namespace {

@@ -1,7 +1,7 @@
 // The texts and DOS codes of the errors met reading an ISO 9660 volume.
 #include "platform/dos/disk/iso9660/iso_error.h"
 
-#include "platform/dos/dos.h"
+#include "platform/dos/dos_constants.h"
 
 namespace pwk {
 
