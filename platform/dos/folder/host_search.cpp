@@ -134,7 +134,7 @@ class HostSearch : public DirectorySearch {
   }
 
   int open_for_reading() override {
-    HostSession& session = *context_->session;
+    DosSession& session = *context_->session;
     ListedName* item = current();
     if (!item) return session.fail_file(kErrorFileNotFound);
     if (!dir_->in_place(coarse_now_ms())) return session.fail_file(lost_folder_error(*dir_));

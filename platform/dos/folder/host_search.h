@@ -26,9 +26,9 @@ namespace pwk {
 
 // What the searches of every host folder share.
 struct FolderContext {
-  FolderContext(std::size_t open_dir_limit, std::shared_ptr<HostSession> run_session)
+  FolderContext(std::size_t open_dir_limit, std::shared_ptr<DosSession> run_session)
       : session(std::move(run_session)), open_dirs(open_dir_limit) {}
-  std::shared_ptr<HostSession> session;
+  std::shared_ptr<DosSession> session;
   OpenDirectories open_dirs;
   PseudoMounts mounts;
   uid_t user = 0;            // the effective user

@@ -112,7 +112,7 @@ class HostDos : public DosServices {
  public:
   HostDos(int argc, char** argv, char** envp)
       : budget_(descriptor_budget()),
-        session_(std::make_shared<HostSession>()),
+        session_(std::make_shared<DosSession>()),
         folders_(std::make_shared<FolderContext>(budget_.held_directories, session_)),
         drives_(folders_),
         envp_(envp) {
@@ -247,7 +247,7 @@ class HostDos : public DosServices {
   uint16_t fail(uint16_t error) { return session_->fail(error); }
 
   DescriptorBudget budget_;
-  std::shared_ptr<HostSession> session_;
+  std::shared_ptr<DosSession> session_;
   std::shared_ptr<FolderContext> folders_;
   HostDrives drives_;
   char** envp_;

@@ -14,7 +14,7 @@ namespace {
 
 // What the folders mapped are searched with.
 std::shared_ptr<FolderContext> folders() {
-  return std::make_shared<FolderContext>(8, std::make_shared<HostSession>());
+  return std::make_shared<FolderContext>(8, std::make_shared<DosSession>());
 }
 
 TEST(HostDrives, StartDriveIsTheDeepestMappingHoldingTheWorkingDirectory) {

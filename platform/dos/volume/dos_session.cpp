@@ -13,20 +13,20 @@ constexpr int kFirstFileHandle = 5;
 
 }  // namespace
 
-int HostSession::add_file(std::unique_ptr<VolumeFile> file) {
+int DosSession::add_file(std::unique_ptr<VolumeFile> file) {
   int handle = kFirstFileHandle;
   while (this->file(handle)) ++handle;
   files_.push_back({handle, std::move(file)});
   return handle;
 }
 
-VolumeFile* HostSession::file(int handle) {
+VolumeFile* DosSession::file(int handle) {
   auto open = std::find_if(files_.begin(), files_.end(),
                            [handle](const OpenFile& file) { return file.handle == handle; });
   return open == files_.end() ? nullptr : open->file.get();
 }
 
-uint16_t HostSession::close_file(int handle) {
+uint16_t DosSession::close_file(int handle) {
   auto open = std::find_if(files_.begin(), files_.end(),
                            [handle](const OpenFile& file) { return file.handle == handle; });
   if (open == files_.end()) return kErrorInvalidHandle;

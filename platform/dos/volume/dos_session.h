@@ -1,6 +1,6 @@
-// What the DOS services over the host keep for the whole run, whichever volume a call goes to:
-// the error of the last failed call, the status of the file calls, and the files open through
-// the file services, each under its handle.
+// What the DOS services keep for the whole run, whichever volume a call goes to: the error of the
+// last failed call, the status of the file calls, and the files open through the file services,
+// each under its handle. Every volume fails through it and opens its files under its handles.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 
 namespace pwk {
 
-class HostSession {
+class DosSession {
  public:
   // Notes `error` as the last failed call's, and gives it back.
   uint16_t fail(uint16_t error) {

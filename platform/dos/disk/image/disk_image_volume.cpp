@@ -82,7 +82,7 @@ class ImageQueuedFile : public QueuedFile {
 // The search of one directory of the image, over its entries as they stand on disk.
 class ImageSearch : public DirectorySearch {
  public:
-  ImageSearch(std::shared_ptr<const FatImage> image, std::shared_ptr<HostSession> session,
+  ImageSearch(std::shared_ptr<const FatImage> image, std::shared_ptr<DosSession> session,
               FatDirectory directory, std::string host_path, uint8_t mask)
       : image_(std::move(image)),
         session_(std::move(session)),
@@ -154,7 +154,7 @@ class ImageSearch : public DirectorySearch {
   const FatEntry* current() const { return index_ < entries_.size() ? &entries_[index_] : nullptr; }
 
   std::shared_ptr<const FatImage> image_;
-  std::shared_ptr<HostSession> session_;
+  std::shared_ptr<DosSession> session_;
   FatDirectory directory_;
   std::string host_path_;  // the directory's, without a closing "/"
   uint8_t mask_;
@@ -166,10 +166,10 @@ class ImageSearch : public DirectorySearch {
 };
 
 uint16_t start_image_search(std::shared_ptr<const FatImage> image,
-                            std::shared_ptr<HostSession> session, FatDirectory directory,
+                            std::shared_ptr<DosSession> session, FatDirectory directory,
                             std::string host_path, std::string_view pattern, uint8_t mask,
                             FoundEntry& entry, const ListingCheck& keep_listing) {
-  HostSession& failures = *session;
+  DosSession& failures = *session;
   auto search = std::make_unique<ImageSearch>(std::move(image), std::move(session),
                                               std::move(directory), std::move(host_path), mask);
   uint16_t status = search->read(pattern, keep_listing);
@@ -197,7 +197,7 @@ uint16_t ImageSearch::search_within(uint8_t attributes, FoundEntry& into,
 
 }  // namespace
 
-DiskImageVolume::DiskImageVolume(std::string mapping, std::shared_ptr<HostSession> session)
+DiskImageVolume::DiskImageVolume(std::string mapping, std::shared_ptr<DosSession> session)
     : mapping_(std::move(mapping)), session_(std::move(session)) {}
 
 const std::shared_ptr<const FatImage>& DiskImageVolume::image() {

@@ -17,7 +17,7 @@ class DiskImageVolume : public Volume {
  public:
   // The image of the mapping `mapping` ("FILE" or "FILE@N", absolute), its files opened under
   // the handles of `session`. Nothing is opened before it is first asked for.
-  DiskImageVolume(std::string mapping, std::shared_ptr<HostSession> session);
+  DiskImageVolume(std::string mapping, std::shared_ptr<DosSession> session);
 
   bool ready() override;
   std::string fault(char letter) override;
@@ -36,7 +36,7 @@ class DiskImageVolume : public Volume {
   uint16_t find_dir(DirNames& names, FatDirectory& directory, std::string& host_path);
 
   std::string mapping_;
-  std::shared_ptr<HostSession> session_;
+  std::shared_ptr<DosSession> session_;
   std::shared_ptr<const FatImage> image_;
   bool opened_ = false;
   std::string reason_;     // why the image cannot be opened
