@@ -11,6 +11,7 @@
 #include "fuzz/image_runs.h"
 #include "platform/dos/disk/fat/fat_file.h"
 #include "platform/dos/disk/fat/fat_image.h"
+#include "platform/dos/disk/file_blocks.h"
 #include "platform/dos/dos.h"
 
 namespace pwk::fuzz {
@@ -63,7 +64,8 @@ int fat_image_target(const uint8_t* data, std::size_t size) {
   const int partition = data[3] % 8;
   const int fd = image_from_runs(data + 4, size - 4, image_bytes);
   std::string reason;
-  const std::unique_ptr<FatImage> image = open_fat_image_at(fd, image_bytes, partition, reason);
+  const std::unique_ptr<FatImage> image =
+      open_fat_image_on(std::make_shared<FileBlocks>(fd, image_bytes), partition, reason);
   if (!image) {
     if (reason.empty()) finding("an image refused without a reason");
     return 0;

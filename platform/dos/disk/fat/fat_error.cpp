@@ -5,6 +5,18 @@
 
 namespace pwk {
 
+FatError fat_error_of(BlockRead read) {
+  switch (read) {
+    case BlockRead::kDone:
+      return FatError::kNone;
+    case BlockRead::kTruncated:
+      return FatError::kTruncated;
+    case BlockRead::kFailed:
+      break;
+  }
+  return FatError::kReadFailed;
+}
+
 const char* describe(FatError error) {
   switch (error) {
     case FatError::kNone:

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/dos/disk/block_source.h"
+
 namespace pwk {
 
 enum class FatError : uint8_t {
@@ -22,6 +24,10 @@ enum class FatError : uint8_t {
                           // of the same directory names its cluster
   kDirectoryTooLong,      // it goes on past the 65,536 entries a directory can hold
 };
+
+// The error of a read of the volume's bytes: kTruncated where they end first, kReadFailed where
+// the host cannot read them.
+FatError fat_error_of(BlockRead read);
 
 // A short description for messages and tests, such as "a cluster chain loops".
 const char* describe(FatError error);

@@ -3,12 +3,11 @@
 #include "platform/dos/disk/fat/fat_image.h"
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
-#include "platform/dos/disk/fat/image_file.h"
 #include "platform/dos/disk/fat/little_endian.h"
 #include "platform/dos/disk/fat/partition_table.h"
 #include "platform/dos/disk/file_blocks.h"
@@ -74,12 +73,8 @@ void mark_shared_clusters(std::vector<FatEntry>& entries) {
 
 }  // namespace
 
-FatImage::FatImage(int fd, const ImageVolume& volume)
-    : fd_(fd), volume_(volume), table_(fd, volume.first_byte, volume.layout) {}
-
-FatImage::~FatImage() {
-  close(fd_);
-}
+FatImage::FatImage(FatVolume volume)
+    : volume_(std::move(volume)), table_(*volume_.bytes, volume_.layout) {}
 
 int64_t FatImage::disk_size() const {
   return int64_t{layout().cluster_count} * layout().cluster_bytes;
@@ -89,8 +84,7 @@ int64_t FatImage::disk_free() const {
   const FatLayout& l = layout();
   if (l.fsinfo_offset != 0) {
     uint8_t sector[512];
-    if (read_image(fd_, volume_.first_byte + l.fsinfo_offset, sector, sizeof sector) ==
-            FatError::kNone &&
+    if (volume_.bytes->read(l.fsinfo_offset, sector, sizeof sector) == BlockRead::kDone &&
         little_32(sector) == kFsInfoLead && little_32(sector + 484) == kFsInfoStructure &&
         little_32(sector + 508) == kFsInfoTrail && little_32(sector + 488) <= l.cluster_count) {
       return int64_t{little_32(sector + 488)} * l.cluster_bytes;
@@ -133,7 +127,7 @@ FatError FatImage::list(const FatDirectory& directory, std::vector<FatEntry>& en
   if (directory.root && l.type != FatType::kFat32) {
     bytes.resize(uint64_t{l.root_entries} * 32);
     const FatError error =
-        read_image(fd_, volume_.first_byte + l.root_offset, bytes.data(), bytes.size());
+        fat_error_of(volume_.bytes->read(l.root_offset, bytes.data(), bytes.size()));
     if (error != FatError::kNone) return error;
     decoder.decode(bytes.data(), bytes.size(), entries);
     mark_shared_clusters(entries);
@@ -193,18 +187,14 @@ FatError FatImage::read_clusters(uint32_t cluster, uint64_t offset, uint8_t* des
                                  std::size_t count) const {
   const uint64_t at =
       layout().data_offset + uint64_t{cluster - 2} * layout().cluster_bytes + offset;
-  if (at + count > volume_.bytes) return FatError::kTruncated;
-  return read_image(fd_, volume_.first_byte + at, destination, count);
+  return fat_error_of(volume_.bytes->read(at, destination, count));
 }
 
-std::unique_ptr<FatImage> open_fat_image_at(int fd, uint64_t image_bytes, int partition,
+std::unique_ptr<FatImage> open_fat_image_on(std::shared_ptr<const BlockSource> disk, int partition,
                                             std::string& reason) {
-  ImageVolume volume;
-  if (!find_image_volume(fd, image_bytes, partition, volume, reason)) {
-    close(fd);
-    return nullptr;
-  }
-  return std::make_unique<FatImage>(fd, volume);
+  FatVolume volume;
+  if (!find_fat_volume(disk, partition, volume, reason)) return nullptr;
+  return std::make_unique<FatImage>(std::move(volume));
 }
 
 ImageMapping image_mapping(const std::string& mapping) {
@@ -231,7 +221,7 @@ std::unique_ptr<FatImage> open_fat_image(const std::string& mapping, std::string
   uint64_t bytes = 0;
   const int fd = open_image_file(image.file.empty() ? mapping : image.file, bytes, reason);
   if (fd < 0) return nullptr;
-  return open_fat_image_at(fd, bytes, image.partition, reason);
+  return open_fat_image_on(std::make_shared<FileBlocks>(fd, bytes), image.partition, reason);
 }
 
 }  // namespace pwk

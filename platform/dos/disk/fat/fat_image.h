@@ -2,7 +2,7 @@
 // their order on disk, its files read by their cluster chains, its disk figures from the FAT.
 // The image is opened for reading only and never written; every damage it holds is an error
 // (fat_error.h), never a hang or a read outside the volume. Once open, every operation may be
-// called from several threads at once: they share only the image's descriptor, read by pread.
+// called from several threads at once: they share only the volume's bytes, a block source.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/disk/block_source.h"
 #include "platform/dos/disk/fat/fat_boot_sector.h"
 #include "platform/dos/disk/fat/fat_directory.h"
 #include "platform/dos/disk/fat/fat_error.h"
@@ -27,9 +28,8 @@ struct FatDirectory {
 
 class FatImage {
  public:
-  // Takes over the image open at `fd` (it is closed with the image), its volume `volume`.
-  FatImage(int fd, const ImageVolume& volume);
-  ~FatImage();
+  // The volume `volume`, which find_fat_volume found.
+  explicit FatImage(FatVolume volume);
   FatImage(const FatImage&) = delete;
   FatImage& operator=(const FatImage&) = delete;
 
@@ -63,8 +63,7 @@ class FatImage {
   const FatTable& table() const { return table_; }
 
  private:
-  int fd_;
-  ImageVolume volume_;
+  FatVolume volume_;
   FatTable table_;
 };
 
@@ -88,9 +87,8 @@ ImageMapping image_mapping(const std::string& mapping);
 // opened or holds no FAT volume there.
 std::unique_ptr<FatImage> open_fat_image(const std::string& mapping, std::string& reason);
 
-// As open_fat_image, for an image already open at `fd` (taken over, also on failure), with the
-// partition number `partition` or 0.
-std::unique_ptr<FatImage> open_fat_image_at(int fd, uint64_t image_bytes, int partition,
+// As open_fat_image, for the image `disk`, with the partition number `partition` or 0.
+std::unique_ptr<FatImage> open_fat_image_on(std::shared_ptr<const BlockSource> disk, int partition,
                                             std::string& reason);
 
 }  // namespace pwk

@@ -21,6 +21,7 @@
 #include "platform/dos/disk/fat/fat_file.h"
 #include "platform/dos/disk/fat/fat_image_testing.h"
 #include "platform/dos/disk/fat/partition_table.h"
+#include "platform/dos/disk/file_blocks.h"
 #include "platform/dos/dos.h"
 #include "platform/shared/cp437.h"
 #include "tests/bounded_child.h"
@@ -422,13 +423,13 @@ class PartitionedDisk : public FatImageTest {
 };
 
 TEST_F(PartitionedDisk, TableAsSfdiskListsIt) {
-  const int fd = ::open(disk.c_str(), O_RDONLY);
-  uint8_t sector[512];
-  ASSERT_EQ(pread(fd, sector, sizeof sector, 0), 512);
-  std::vector<Partition> read;
+  uint64_t bytes = 0;
   std::string reason;
-  ASSERT_TRUE(read_partition_table(fd, sector, read, reason)) << reason;
-  close(fd);
+  const FileBlocks blocks(open_image_file(disk, bytes, reason), bytes);
+  uint8_t sector[512];
+  ASSERT_EQ(blocks.read(0, sector, sizeof sector), BlockRead::kDone);
+  std::vector<Partition> read;
+  ASSERT_TRUE(read_partition_table(blocks, sector, read, reason)) << reason;
   ASSERT_EQ(read.size(), listed.size());
   for (std::size_t i = 0; i < read.size(); ++i) {
     SCOPED_TRACE(listed[i].number);

@@ -8,7 +8,6 @@
 #include <new>
 #include <vector>
 
-#include "platform/dos/disk/fat/image_file.h"
 #include "platform/dos/disk/fat/little_endian.h"
 
 namespace pwk {
@@ -47,9 +46,9 @@ FatError chain_error(FatLink::Kind kind) {
   }
 }
 
-FatTable::FatTable(int fd, uint64_t volume_start, const FatLayout& layout)
-    : fd_(fd),
-      fat_start_(volume_start + layout.fat_offset),
+FatTable::FatTable(const BlockSource& volume, const FatLayout& layout)
+    : volume_(volume),
+      fat_start_(layout.fat_offset),
       fat_bytes_(layout.fat_bytes),
       type_(layout.type),
       last_cluster_(layout.last_cluster()),
@@ -88,7 +87,7 @@ FatError FatTable::load_piece(uint32_t piece, uint8_t* bytes) const {
   const uint64_t offset = uint64_t{piece} * piece_bytes_;
   const uint64_t length = std::min<uint64_t>(piece_bytes_, fat_bytes_ - offset);
   std::memset(bytes + length, 0, piece_bytes_ - length);
-  return read_image(fd_, fat_start_ + offset, bytes, length);
+  return fat_error_of(volume_.read(fat_start_ + offset, bytes, length));
 }
 
 FatError FatTable::link_alone(uint32_t cluster, FatLink& link) const {
@@ -97,8 +96,8 @@ FatError FatTable::link_alone(uint32_t cluster, FatLink& link) const {
   const uint64_t offset = uint64_t{pair} * piece_bytes_ / kPieceEntries;
   uint8_t bytes[8] = {};
   if (offset < fat_bytes_) {
-    const FatError error = read_image(fd_, fat_start_ + offset, bytes,
-                                      std::min<uint64_t>(sizeof bytes, fat_bytes_ - offset));
+    const FatError error = fat_error_of(volume_.read(
+        fat_start_ + offset, bytes, std::min<uint64_t>(sizeof bytes, fat_bytes_ - offset)));
     if (error != FatError::kNone) return error;
   }
   link = classify(entry(bytes, cluster - pair));

@@ -1,10 +1,11 @@
 // The file allocation table of a volume: the link each cluster holds. It is read in pieces of
 // 4,096 entries, of which each thread keeps the few it used last for itself, so that memory
-// stays small whatever the FAT's size and reading threads share nothing but the descriptor.
+// stays small whatever the FAT's size and reading threads share nothing but the volume's bytes.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/dos/disk/block_source.h"
 #include "platform/dos/disk/fat/fat_boot_sector.h"
 #include "platform/dos/disk/fat/fat_error.h"
 
@@ -22,8 +23,8 @@ FatError chain_error(FatLink::Kind kind);
 
 class FatTable {
  public:
-  // The FAT that `layout` places in the image open at `fd`, the volume at `volume_start`.
-  FatTable(int fd, uint64_t volume_start, const FatLayout& layout);
+  // The FAT that `layout` places in `volume`, which must outlive the table.
+  FatTable(const BlockSource& volume, const FatLayout& layout);
 
   // What the FAT holds for `cluster`, a data cluster (2 to the last): kNone and the link, or
   // the error that kept the FAT from being read.
@@ -40,8 +41,8 @@ class FatTable {
   FatError load_piece(uint32_t piece, uint8_t* bytes) const;
   uint32_t entry(const uint8_t* piece_bytes, uint32_t index) const;
 
-  int fd_;
-  uint64_t fat_start_;  // in the image
+  const BlockSource& volume_;
+  uint64_t fat_start_;
   uint64_t fat_bytes_;
   FatType type_;
   uint32_t last_cluster_;

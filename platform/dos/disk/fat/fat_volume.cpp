@@ -4,25 +4,27 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/dos/disk/fat/image_file.h"
+#include "platform/dos/disk/block_window.h"
+#include "platform/dos/disk/fat/fat_error.h"
 #include "platform/dos/disk/fat/other_file_system.h"
 #include "platform/dos/disk/fat/partition_table.h"
 
 namespace pwk {
 namespace {
 
-// Reads the boot sector of the volume that begins at `first_byte` and may take up to `bytes`.
-// Where it is no FAT volume, `named` tells whether `reason` names the file system it holds.
-bool read_volume(int fd, uint64_t first_byte, uint64_t bytes, ImageVolume& volume,
-                 std::string& reason, bool& named) {
+// Reads the boot sector of the volume that begins at `first_byte` of `disk` and may take up to
+// `bytes`. Where it is no FAT volume, `named` tells whether `reason` names the file system it
+// holds.
+bool read_volume(const std::shared_ptr<const BlockSource>& disk, uint64_t first_byte,
+                 uint64_t bytes, FatVolume& volume, std::string& reason, bool& named) {
+  const BlockWindow room(disk, first_byte, bytes);
   uint8_t start[kBootBytes] = {};
-  const FatError error = read_image(fd, first_byte, start, std::min<uint64_t>(bytes, kBootBytes));
-  if (error == FatError::kReadFailed) {
-    reason = describe(error);
+  if (room.read(0, start, std::min<uint64_t>(room.size(), kBootBytes)) == BlockRead::kFailed) {
+    reason = describe(FatError::kReadFailed);
     return false;
   }
-  if (!read_boot_sector(start, bytes, volume.layout, reason)) {
-    const std::string other = other_file_system(fd, first_byte, bytes);
+  if (!read_boot_sector(start, room.size(), volume.layout, reason)) {
+    const std::string other = other_file_system(room);
     named = !other.empty();
     if (named) {
       reason = "it holds an " + other + " volume, not a FAT one";
@@ -33,7 +35,8 @@ bool read_volume(int fd, uint64_t first_byte, uint64_t bytes, ImageVolume& volum
     return false;
   }
   volume.first_byte = first_byte;
-  volume.bytes = std::min(bytes, volume.layout.volume_bytes);
+  volume.bytes = std::make_shared<BlockWindow>(disk, first_byte,
+                                               std::min(room.size(), volume.layout.volume_bytes));
   return true;
 }
 
@@ -53,25 +56,27 @@ std::string type_text(uint8_t type) {
 
 }  // namespace
 
-bool find_image_volume(int fd, uint64_t image_bytes, int partition, ImageVolume& volume,
-                       std::string& reason) {
+bool find_fat_volume(const std::shared_ptr<const BlockSource>& disk, int partition,
+                     FatVolume& volume, std::string& reason) {
+  const uint64_t image_bytes = disk->size();
   if (image_bytes < 512) {
     reason = "it is " + std::to_string(image_bytes) + (image_bytes == 1 ? " byte" : " bytes") +
              " long, shorter than a sector";
     return false;
   }
   uint8_t sector[512];
-  if (const FatError error = read_image(fd, 0, sector, sizeof sector); error != FatError::kNone) {
+  if (const FatError error = fat_error_of(disk->read(0, sector, sizeof sector));
+      error != FatError::kNone) {
     reason = describe(error);
     return false;
   }
   std::string boot_reason;
   bool named = false;
-  const bool whole = read_volume(fd, 0, image_bytes, volume, boot_reason, named);
+  const bool whole = read_volume(disk, 0, image_bytes, volume, boot_reason, named);
   if (whole && partition == 0) return true;
   std::vector<Partition> partitions;
   std::string table_reason;
-  if (!read_partition_table(fd, sector, partitions, table_reason)) {
+  if (!read_partition_table(*disk, sector, partitions, table_reason)) {
     // A boot sector's own complaint, or the file system the image holds, says more than "no
     // partition table", unless the first sector does not even begin like a boot sector.
     reason = whole ? "it has no partition table: the whole image is one FAT volume"
@@ -96,8 +101,7 @@ bool find_image_volume(int fd, uint64_t image_bytes, int partition, ImageVolume&
     reason = "partition " + std::to_string(chosen->number) + " begins past the image's end";
     return false;
   }
-  const uint64_t bytes = std::min(chosen->bytes, image_bytes - chosen->first_byte);
-  if (!read_volume(fd, chosen->first_byte, bytes, volume, reason, named)) {
+  if (!read_volume(disk, chosen->first_byte, chosen->bytes, volume, reason, named)) {
     reason = "partition " + std::to_string(chosen->number) + " (type " + type_text(chosen->type) +
              ") is no FAT volume: " + reason;
     return false;

@@ -3,24 +3,26 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/dos/disk/block_source.h"
 #include "platform/dos/disk/fat/fat_boot_sector.h"
 
 namespace pwk {
 
-struct ImageVolume {
+struct FatVolume {
   int partition = 0;  // 0: the image has no partition table and is the volume
   uint64_t first_byte = 0;
-  uint64_t bytes = 0;  // as much of the volume as the image holds
+  // The volume's bytes, as much of them as the image holds: reads past them are kTruncated.
+  std::shared_ptr<const BlockSource> bytes;
   FatLayout layout{};
 };
 
-// Finds the volume in the image open at `fd`, `image_bytes` long: partition number `partition`
-// (numbered as fdisk numbers them), or with 0 the whole image when it begins with a FAT boot
-// sector and else its first FAT partition. False, with the reason in `reason`, when there is
-// no such volume.
-bool find_image_volume(int fd, uint64_t image_bytes, int partition, ImageVolume& volume,
-                       std::string& reason);
+// Finds the volume on `disk`: partition number `partition` (numbered as fdisk numbers them),
+// or with 0 the whole disk when it begins with a FAT boot sector and else its first FAT
+// partition. False, with the reason in `reason`, when there is no such volume.
+bool find_fat_volume(const std::shared_ptr<const BlockSource>& disk, int partition,
+                     FatVolume& volume, std::string& reason);
 
 }  // namespace pwk

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos/disk/fat/image_file.h"
 #include "platform/dos/disk/fat/little_endian.h"
 
 namespace pwk {
@@ -31,10 +30,10 @@ const char* ext_kind(const uint8_t* superblock) {
 
 }  // namespace
 
-std::string other_file_system(int fd, uint64_t first_byte, uint64_t bytes) {
+std::string other_file_system(const BlockSource& volume) {
   uint8_t start[kExtSuperblock + 104] = {};
-  const std::size_t count = static_cast<std::size_t>(std::min<uint64_t>(bytes, sizeof start));
-  if (read_image(fd, first_byte, start, count) != FatError::kNone) return "";
+  const auto count = static_cast<std::size_t>(std::min<uint64_t>(volume.size(), sizeof start));
+  if (volume.read(0, start, count) != BlockRead::kDone) return "";
   if (std::memcmp(start + 3, "EXFAT   ", 8) == 0) return "exFAT";
   if (std::memcmp(start + 3, "NTFS    ", 8) == 0) return "NTFS";
   if (const char* ext = ext_kind(start + kExtSuperblock)) return ext;

@@ -3,7 +3,6 @@
 
 #include <set>
 
-#include "platform/dos/disk/fat/image_file.h"
 #include "platform/dos/disk/fat/little_endian.h"
 
 namespace pwk {
@@ -37,7 +36,8 @@ bool is_extended(uint8_t type) {
 
 // The logical partitions in the chain of extended boot records that starts at the extended
 // partition `extended`; each record's next link is relative to the extended partition's start.
-void read_logical_partitions(int fd, const Slot& extended, std::vector<Partition>& partitions) {
+void read_logical_partitions(const BlockSource& disk, const Slot& extended,
+                             std::vector<Partition>& partitions) {
   const uint64_t base = extended.first_sector;
   const uint64_t end = base + extended.sectors;
   std::set<uint64_t> visited;
@@ -45,7 +45,7 @@ void read_logical_partitions(int fd, const Slot& extended, std::vector<Partition
   uint8_t sector[kTableSectorBytes];
   for (int number = 5; number <= kLastPartitionNumber; ++number) {
     if (record >= end || !visited.insert(record).second) return;
-    if (read_image(fd, record * kTableSectorBytes, sector, sizeof sector) != FatError::kNone ||
+    if (disk.read(record * kTableSectorBytes, sector, sizeof sector) != BlockRead::kDone ||
         !has_signature(sector)) {
       return;
     }
@@ -75,8 +75,8 @@ bool is_fat_partition_type(uint8_t type) {
   }
 }
 
-bool read_partition_table(int fd, const uint8_t* sector, std::vector<Partition>& partitions,
-                          std::string& reason) {
+bool read_partition_table(const BlockSource& disk, const uint8_t* sector,
+                          std::vector<Partition>& partitions, std::string& reason) {
   partitions.clear();
   if (!has_signature(sector)) {
     reason = "its first sector holds neither a FAT boot sector nor a partition table";
@@ -107,7 +107,7 @@ bool read_partition_table(int fd, const uint8_t* sector, std::vector<Partition>&
                           uint64_t{slots[i].sectors} * kTableSectorBytes});
     if (!extended && is_extended(slots[i].type)) extended = &slots[i];
   }
-  if (extended) read_logical_partitions(fd, *extended, partitions);
+  if (extended) read_logical_partitions(disk, *extended, partitions);
   return true;
 }
 

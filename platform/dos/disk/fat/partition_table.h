@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/disk/block_source.h"
+
 namespace pwk {
 
 // The highest number a partition is read by: the four primary slots and 128 logical
@@ -23,11 +25,11 @@ struct Partition {
 // Whether `type` is one of the FAT partition types (FAT12, FAT16, FAT32, hidden or not).
 bool is_fat_partition_type(uint8_t type);
 
-// Reads the partition table of the image open at `fd` from its first sector, `sector`
-// (512 bytes), and the chain of extended boot records behind an extended partition. False,
+// Reads the partition table of `disk` from its first sector, `sector` (512 bytes), and the
+// chain of extended boot records behind an extended partition. False,
 // with the reason in `reason`, when the sector holds no MBR; a broken chain of logical
 // partitions ends the list where it breaks. Empty slots give no partition.
-bool read_partition_table(int fd, const uint8_t* sector, std::vector<Partition>& partitions,
-                          std::string& reason);
+bool read_partition_table(const BlockSource& disk, const uint8_t* sector,
+                          std::vector<Partition>& partitions, std::string& reason);
 
 }  // namespace pwk

@@ -12,6 +12,7 @@
 #include <map>
 
 #include "platform/dos/disk/fat/fat_image_testing.h"
+#include "platform/dos/disk/file_blocks.h"
 
 namespace pwk {
 namespace {
@@ -49,14 +50,13 @@ std::string partitions_of(const std::map<uint32_t, std::string>& sectors) {
   const std::string path = scratch.file("disk.img", "");
   fs::resize_file(path, 4 << 20);
   for (const auto& [number, bytes] : sectors) put_bytes(path, uint64_t{number} * 512, bytes);
-  const int fd = open(path.c_str(), O_RDONLY);
-  uint8_t first[512];
-  EXPECT_EQ(pread(fd, first, sizeof first, 0), 512);
-  std::vector<Partition> partitions;
+  uint64_t bytes = 0;
   std::string reason;
-  const bool read = read_partition_table(fd, first, partitions, reason);
-  close(fd);
-  if (!read) return reason;
+  const FileBlocks disk(open_image_file(path, bytes, reason), bytes);
+  uint8_t first[512];
+  EXPECT_EQ(disk.read(0, first, sizeof first), BlockRead::kDone);
+  std::vector<Partition> partitions;
+  if (!read_partition_table(disk, first, partitions, reason)) return reason;
   std::string text;
   for (const Partition& p : partitions) {
     char line[64];
