@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "platform/dos/disk/fat/little_endian.h"
+#include "platform/dos/disk/little_endian.h"
 
 namespace pwk {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/dos/disk/fat/little_endian.h"
+#include "platform/dos/disk/little_endian.h"
 #include "platform/dos/dos_constants.h"
 #include "platform/shared/cp437.h"
 #include "platform/shared/utf8.h"

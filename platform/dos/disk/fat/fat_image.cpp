@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/dos/disk/fat/little_endian.h"
-#include "platform/dos/disk/fat/partition_table.h"
 #include "platform/dos/disk/file_blocks.h"
+#include "platform/dos/disk/little_endian.h"
+#include "platform/dos/disk/partition_table.h"
 #include "platform/dos/dos_constants.h"
 
 namespace pwk {

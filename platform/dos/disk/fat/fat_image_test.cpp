@@ -20,8 +20,8 @@
 
 #include "platform/dos/disk/fat/fat_file.h"
 #include "platform/dos/disk/fat/fat_image_testing.h"
-#include "platform/dos/disk/fat/partition_table.h"
 #include "platform/dos/disk/file_blocks.h"
+#include "platform/dos/disk/partition_table.h"
 #include "platform/dos/dos.h"
 #include "platform/shared/cp437.h"
 #include "tests/bounded_child.h"

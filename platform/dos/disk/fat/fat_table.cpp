@@ -8,7 +8,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/dos/disk/fat/little_endian.h"
+#include "platform/dos/disk/little_endian.h"
 
 namespace pwk {
 namespace {

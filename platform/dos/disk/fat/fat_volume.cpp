@@ -6,8 +6,8 @@
 
 #include "platform/dos/disk/block_window.h"
 #include "platform/dos/disk/fat/fat_error.h"
-#include "platform/dos/disk/fat/other_file_system.h"
-#include "platform/dos/disk/fat/partition_table.h"
+#include "platform/dos/disk/other_file_system.h"
+#include "platform/dos/disk/partition_table.h"
 
 namespace pwk {
 namespace {

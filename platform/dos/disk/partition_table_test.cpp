@@ -2,7 +2,7 @@
 // logical partitions that loop, run out of their extended partition or go on without end,
 // slots no MBR has, and tables of other kinds. (Tables that sfdisk writes are read in
 // platform/fat_image_test.cpp.)
-#include "platform/dos/disk/fat/partition_table.h"
+#include "platform/dos/disk/partition_table.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

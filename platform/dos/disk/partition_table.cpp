@@ -1,9 +1,9 @@
 // MBR partition tables: the primary slots, and the logical partitions behind an extended one.
-#include "platform/dos/disk/fat/partition_table.h"
+#include "platform/dos/disk/partition_table.h"
 
 #include <set>
 
-#include "platform/dos/disk/fat/little_endian.h"
+#include "platform/dos/disk/little_endian.h"
 
 namespace pwk {
 namespace {

@@ -1,11 +1,11 @@
 // File systems known by their magic numbers: the ext family by its superblock, exFAT and NTFS by
 // the name in their boot sectors.
-#include "platform/dos/disk/fat/other_file_system.h"
+#include "platform/dos/disk/other_file_system.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/dos/disk/fat/little_endian.h"
+#include "platform/dos/disk/little_endian.h"
 
 namespace pwk {
 namespace {
