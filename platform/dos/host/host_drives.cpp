@@ -8,6 +8,7 @@
 
 #include "base/letters.h"
 #include "platform/dos/disk/image/disk_image_volume.h"
+#include "platform/dos/disk/image_mapping.h"
 #include "platform/dos/folder/folder_volume.h"
 
 namespace pwk {

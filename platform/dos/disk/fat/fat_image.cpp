@@ -2,15 +2,13 @@
 // clusters and the disk figures.
 #include "platform/dos/disk/fat/fat_image.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
 
 #include "platform/dos/disk/file_blocks.h"
+#include "platform/dos/disk/image_mapping.h"
 #include "platform/dos/disk/little_endian.h"
-#include "platform/dos/disk/partition_table.h"
 #include "platform/dos/dos_constants.h"
 
 namespace pwk {
@@ -28,38 +26,6 @@ bool names_itself(const std::vector<FatEntry>& entries, uint32_t cluster) {
   return std::any_of(entries.begin(), entries.end(), [&](const FatEntry& entry) {
     return entry.name == "." && (entry.attribute & kDirectory) && entry.first_cluster == cluster;
   });
-}
-
-bool is_regular_file(const std::string& path) {
-  struct stat status;
-  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
-}
-
-// The partition that `digits`, the text after a mapping's "@", numbers; 0, with the reason in
-// `fault`, when it numbers none.
-int partition_number(std::string_view digits, std::string& fault) {
-  if (digits.empty()) {
-    fault = "no partition number follows its \"@\"";
-    return 0;
-  }
-  if (digits.find_first_not_of("0123456789") != std::string_view::npos) {
-    fault = "\"" + std::string(digits) + "\" after its \"@\" is not a partition number";
-    return 0;
-  }
-  const std::size_t first = digits.find_first_not_of('0');
-  if (first == std::string_view::npos) {
-    fault = "it has no partition 0: partitions are numbered from 1";
-    return 0;
-  }
-  const std::string_view significant = digits.substr(first);
-  int number = 0;
-  for (char c : significant.substr(0, 4)) number = number * 10 + (c - '0');
-  if (significant.size() > 4 || number > kLastPartitionNumber) {
-    fault = "it has no partition " + std::string(significant) + ": partitions are numbered up to " +
-            std::to_string(kLastPartitionNumber);
-    return 0;
-  }
-  return number;
 }
 
 // Marks each subdirectory entry whose first cluster an earlier one names already.
@@ -195,20 +161,6 @@ std::unique_ptr<FatImage> open_fat_image_on(std::shared_ptr<const BlockSource> d
   FatVolume volume;
   if (!find_fat_volume(disk, partition, volume, reason)) return nullptr;
   return std::make_unique<FatImage>(std::move(volume));
-}
-
-ImageMapping image_mapping(const std::string& mapping) {
-  ImageMapping image;
-  struct stat status;
-  if (stat(mapping.c_str(), &status) == 0) {
-    if (S_ISREG(status.st_mode)) image.file = mapping;
-    return image;
-  }
-  const std::size_t at = mapping.rfind('@');
-  if (at == std::string::npos || !is_regular_file(mapping.substr(0, at))) return image;
-  image.file = mapping.substr(0, at);
-  image.partition = partition_number(std::string_view(mapping).substr(at + 1), image.fault);
-  return image;
 }
 
 std::unique_ptr<FatImage> open_fat_image(const std::string& mapping, std::string& reason) {

@@ -67,20 +67,6 @@ class FatImage {
   FatTable table_;
 };
 
-// The disk image a drive mapping names: the image file, and the partition its "@N" names.
-struct ImageMapping {
-  std::string file;   // empty when the mapping names no image
-  int partition = 0;  // 0: none named
-  std::string fault;  // what is wrong with the text after the "@", when something is
-};
-
-// The image that `mapping` names: the mapping itself when it is a regular file; when nothing
-// has the mapping's name but the part before its last "@" is a regular file, that file and
-// partition N of "@N", numbered as fdisk numbers them (1 to kLastPartitionNumber), or in
-// `fault` what is wrong with the text after the "@" (as "it has no partition 0: partitions are
-// numbered from 1"). No file otherwise.
-ImageMapping image_mapping(const std::string& mapping);
-
 // Opens the disk image that the drive mapping `mapping` names (image_mapping): the partition
 // of its "@N", or else the image itself, or its first FAT partition. Null, with the reason in
 // `reason` (a clause such as "its boot sector gives 0 bytes per sector"), when it cannot be

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/dos/disk/fat/fat_file.h"
+#include "platform/dos/disk/image_mapping.h"
 #include "platform/dos/dos_path.h"
 #include "platform/shared/cp437.h"
 
