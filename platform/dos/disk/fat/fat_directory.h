@@ -8,20 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/disk/disk_file_system.h"
+
 namespace pwk {
 
-struct FatEntry {
-  // The 8.3 name as DOS lists it: code page 437 bytes, the blanks and NULs that pad the name
-  // and the extension dropped, a dot only before an extension ("." and ".." as they are).
-  std::string name;
-  // The name in UTF-8 as VFAT shows it: the long name when the entries ahead of this one hold
-  // a whole one for it (its checksum matching), or else the 8.3 name, in lower case where the
-  // entry's case bits say so. A long name with a control character, "/" or "\" in it is not
-  // taken.
-  std::string long_name;
-  uint8_t attribute;
-  uint32_t size;
-  uint32_t first_cluster;
+// An entry as a disk's file system lists it. Its name is the 8.3 name as DOS lists it: code page
+// 437 bytes, the blanks and NULs that pad the name and the extension dropped, a dot only before
+// an extension ("." and ".." as they are). Its long name is the name in UTF-8 as VFAT shows it:
+// the long name when the entries ahead of this one hold a whole one for it (its checksum
+// matching), or else the 8.3 name, in lower case where the entry's case bits say so. A long name
+// with a control character, "/" or "\" in it is not taken. Its size is 32 bits.
+struct FatEntry : DiskEntry {
+  uint32_t first_cluster = 0;
   // A subdirectory whose first cluster an earlier entry of the same directory names already.
   bool shares_cluster = false;
 };

@@ -10,7 +10,7 @@ namespace pwk {
 
 FatFile::FatFile(const FatImage& image, const FatEntry& entry)
     : image_(image),
-      size_(entry.size),
+      size_(static_cast<uint32_t>(entry.size)),
       first_cluster_(entry.first_cluster),
       cluster_bytes_(image.layout().cluster_bytes),
       loop_watch_(entry.first_cluster) {}

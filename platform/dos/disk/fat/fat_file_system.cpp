@@ -1,0 +1,80 @@
+// A FAT volume's directories, entries and files behind the interface of a disk's file system,
+// its damages told by their DOS errors.
+#include "platform/dos/disk/fat/fat_file_system.h"
+
+#include <utility>
+#include <vector>
+
+#include "platform/dos/disk/fat/fat_file.h"
+
+namespace pwk {
+namespace {
+
+class FatDiskFile : public DiskFile {
+ public:
+  FatDiskFile(const FatImage& image, const FatEntry& entry) : file_(image, entry) {}
+  uint32_t read(uint8_t* destination, uint32_t count, uint16_t& error) override {
+    FatError failure = FatError::kNone;
+    const uint32_t done = file_.read(destination, count, failure);
+    error = dos_error_for(failure);
+    return done;
+  }
+
+ private:
+  FatFile file_;
+};
+
+class FatDiskDirectory : public DiskDirectory {
+ public:
+  // Lists `directory` of `image`.
+  FatDiskDirectory(const FatImage& image, FatDirectory directory)
+      : image_(image), directory_(std::move(directory)) {
+    error_ = dos_error_for(image_.list(directory_, entries_));
+  }
+
+  std::size_t size() const override { return entries_.size(); }
+  const DiskEntry& entry(std::size_t index) const override { return entries_[index]; }
+  uint16_t error() const override { return error_; }
+
+  uint16_t enter(std::size_t index, std::unique_ptr<DiskDirectory>& child) const override {
+    FatDirectory within;
+    if (const FatError error = image_.enter(directory_, entries_[index], within);
+        error != FatError::kNone) {
+      return dos_error_for(error);
+    }
+    child = std::make_unique<FatDiskDirectory>(image_, std::move(within));
+    return 0;
+  }
+
+  DiskFile& open(std::size_t index, DiskFileRoom& room) const override {
+    return room.hold<FatDiskFile>(image_, entries_[index]);
+  }
+
+ private:
+  const FatImage& image_;
+  FatDirectory directory_;
+  std::vector<FatEntry> entries_;
+  uint16_t error_ = 0;
+};
+
+class FatFileSystem : public DiskFileSystem {
+ public:
+  explicit FatFileSystem(std::shared_ptr<const FatImage> image) : image_(std::move(image)) {}
+
+  std::unique_ptr<DiskDirectory> root() const override {
+    return std::make_unique<FatDiskDirectory>(*image_, image_->root());
+  }
+  int64_t disk_free() const override { return image_->disk_free(); }
+  int64_t disk_size() const override { return image_->disk_size(); }
+
+ private:
+  std::shared_ptr<const FatImage> image_;
+};
+
+}  // namespace
+
+std::shared_ptr<const DiskFileSystem> fat_file_system(std::shared_ptr<const FatImage> image) {
+  return std::make_shared<FatFileSystem>(std::move(image));
+}
+
+}  // namespace pwk
