@@ -342,11 +342,8 @@ uint16_t start_host_search(const std::shared_ptr<FolderContext>& context,
                            uint8_t mask, FoundEntry& entry, const ListingCheck& keep_listing,
                            int64_t opened_us) {
   auto search = std::make_unique<HostSearch>(context, std::move(dir), mask);
-  uint16_t status = search->read(with_dots, pattern, keep_listing, opened_us);
-  if (status == 0) status = search->next(entry);
-  if (status != 0) return context->session->fail(status);
-  entry.search = std::move(search);
-  return 0;
+  const uint16_t read = search->read(with_dots, pattern, keep_listing, opened_us);
+  return context->session->begin_search(std::move(search), read, entry);
 }
 
 }  // namespace pwk

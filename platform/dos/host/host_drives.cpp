@@ -67,11 +67,11 @@ void HostDrives::load(char** envp, std::string_view cwd) {
   for (int drive = 0; drive < 26; ++drive) {
     if (roots_[drive].empty()) continue;
     if (image_mapping(roots_[drive]).file.empty()) {
-      volumes_[drive] = std::make_unique<FolderVolume>(roots_[drive], folders_);
+      volumes_[drive] = folder_volume(roots_[drive], folders_);
     } else if (slash_after_[drive]) {
-      volumes_[drive] = std::make_unique<FolderVolume>(roots_[drive] + "/", folders_);
+      volumes_[drive] = folder_volume(roots_[drive] + "/", folders_);
     } else {
-      volumes_[drive] = std::make_unique<DiskImageVolume>(roots_[drive], folders_->session);
+      volumes_[drive] = disk_image_volume(roots_[drive], folders_->session);
     }
   }
   // Without a mapped directory that holds the working directory, the lowest letter with a

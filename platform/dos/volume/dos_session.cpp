@@ -1,4 +1,4 @@
-// The handles of the files open through the DOS file services.
+// The searches begun and the handles of the files open through the DOS file services.
 #include "platform/dos/volume/dos_session.h"
 
 #include <algorithm>
@@ -12,6 +12,14 @@ namespace {
 constexpr int kFirstFileHandle = 5;
 
 }  // namespace
+
+uint16_t DosSession::begin_search(std::unique_ptr<DirectorySearch> search, uint16_t read,
+                                  FoundEntry& entry) {
+  const uint16_t status = read != 0 ? read : search->next(entry);
+  if (status != 0) return fail(status);
+  entry.search = std::move(search);
+  return 0;
+}
 
 int DosSession::add_file(std::unique_ptr<VolumeFile> file) {
   int handle = kFirstFileHandle;

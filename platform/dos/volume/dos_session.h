@@ -25,6 +25,11 @@ class DosSession {
     return -1;
   }
   uint16_t last_error() const { return last_error_; }
+
+  // Gives `entry` the directory search `search` at its first entry, `search` having read its
+  // directory with the outcome `read`: 0, or the DOS error of the reading or of the first
+  // entry, noted as the last failed call's.
+  uint16_t begin_search(std::unique_ptr<DirectorySearch> search, uint16_t read, FoundEntry& entry);
   // The status of the file calls since it was taken last.
   uint16_t take_file_status() { return std::exchange(file_status_, 0); }
 

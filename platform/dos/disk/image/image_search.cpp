@@ -118,14 +118,11 @@ uint16_t start_image_search(std::shared_ptr<const DiskFileSystem> disk,
                             std::shared_ptr<const DiskDirectory> directory, std::string host_path,
                             std::string_view pattern, uint8_t mask, FoundEntry& entry,
                             const ListingCheck& keep_listing) {
-  DosSession& failures = *session;
+  DosSession& searches = *session;
   auto search = std::make_unique<ImageSearch>(std::move(disk), std::move(session),
                                               std::move(directory), std::move(host_path), mask);
-  uint16_t status = search->read(pattern, keep_listing);
-  if (status == 0) status = search->next(entry);
-  if (status != 0) return failures.fail(status);
-  entry.search = std::move(search);
-  return 0;
+  const uint16_t read = search->read(pattern, keep_listing);
+  return searches.begin_search(std::move(search), read, entry);
 }
 
 }  // namespace pwk
