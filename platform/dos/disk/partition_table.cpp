@@ -8,8 +8,19 @@
 namespace pwk {
 namespace {
 
-constexpr uint64_t kTableSectorBytes = 512;
-constexpr std::size_t kSlots = 446;
+// The layout of a master boot record, and of each extended boot record in a chain: four
+// slots of 16 bytes, then the signature 55h AAh that ends the sector.
+namespace mbr {
+constexpr uint64_t kSectorBytes = 512;
+constexpr int kSlots = 446;
+constexpr int kSlotBytes = 16;
+constexpr int kSignature = 510;
+// A slot.
+constexpr int kStatus = 0;  // 00h, or 80h where it is the partition started from
+constexpr int kType = 4;
+constexpr int kFirstSector = 8;   // 32 bits
+constexpr int kSectorCount = 12;  // 32 bits
+}  // namespace mbr
 
 struct Slot {
   uint8_t status;
@@ -19,12 +30,13 @@ struct Slot {
 };
 
 bool has_signature(const uint8_t* sector) {
-  return sector[510] == 0x55 && sector[511] == 0xAA;
+  return sector[mbr::kSignature] == 0x55 && sector[mbr::kSignature + 1] == 0xAA;
 }
 
 Slot slot(const uint8_t* sector, int index) {
-  const uint8_t* at = sector + kSlots + 16 * index;
-  return {at[0], at[4], little_32(at + 8), little_32(at + 12)};
+  const uint8_t* at = sector + mbr::kSlots + mbr::kSlotBytes * index;
+  return {at[mbr::kStatus], at[mbr::kType], little_32(at + mbr::kFirstSector),
+          little_32(at + mbr::kSectorCount)};
 }
 
 bool is_used(const Slot& s) {
@@ -42,18 +54,18 @@ void read_logical_partitions(const BlockSource& disk, const Slot& extended,
   const uint64_t end = base + extended.sectors;
   std::set<uint64_t> visited;
   uint64_t record = base;
-  uint8_t sector[kTableSectorBytes];
+  uint8_t sector[mbr::kSectorBytes];
   for (int number = 5; number <= kLastPartitionNumber; ++number) {
     if (record >= end || !visited.insert(record).second) return;
-    if (disk.read(record * kTableSectorBytes, sector, sizeof sector) != BlockRead::kDone ||
+    if (disk.read(record * mbr::kSectorBytes, sector, sizeof sector) != BlockRead::kDone ||
         !has_signature(sector)) {
       return;
     }
     const Slot logical = slot(sector, 0);
     const Slot next = slot(sector, 1);
     if (!is_used(logical)) return;
-    partitions.push_back({number, logical.type, (record + logical.first_sector) * kTableSectorBytes,
-                          uint64_t{logical.sectors} * kTableSectorBytes});
+    partitions.push_back({number, logical.type, (record + logical.first_sector) * mbr::kSectorBytes,
+                          uint64_t{logical.sectors} * mbr::kSectorBytes});
     if (!is_used(next) || !is_extended(next.type)) return;
     record = base + next.first_sector;
   }
@@ -103,8 +115,8 @@ bool read_partition_table(const BlockSource& disk, const uint8_t* sector,
   const Slot* extended = nullptr;
   for (int i = 0; i < 4; ++i) {
     if (!is_used(slots[i])) continue;
-    partitions.push_back({i + 1, slots[i].type, uint64_t{slots[i].first_sector} * kTableSectorBytes,
-                          uint64_t{slots[i].sectors} * kTableSectorBytes});
+    partitions.push_back({i + 1, slots[i].type, uint64_t{slots[i].first_sector} * mbr::kSectorBytes,
+                          uint64_t{slots[i].sectors} * mbr::kSectorBytes});
     if (!extended && is_extended(slots[i].type)) extended = &slots[i];
   }
   if (extended) read_logical_partitions(disk, *extended, partitions);

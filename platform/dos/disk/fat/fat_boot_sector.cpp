@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdio>
 
+#include "platform/dos/disk/fat/fat_layout.h"
 #include "platform/dos/disk/little_endian.h"
 
 namespace pwk {
@@ -54,23 +55,31 @@ std::string text(const char* format, unsigned long long a, unsigned long long b 
 }
 
 Parameters parameters_of(const uint8_t* s) {
+  using namespace fat::boot;
   Parameters p{};
-  p.bytes_per_sector = little_16(s + 11);
-  p.sectors_per_cluster = s[13];
-  p.reserved_sectors = little_16(s + 14);
-  p.fats = s[16];
-  p.root_entries = little_16(s + 17);
-  p.total_sectors = little_16(s + 19) != 0 ? little_16(s + 19) : little_32(s + 32);
-  p.media = s[21];
-  p.fat_sectors = little_16(s + 22);
+  p.bytes_per_sector = little_16(s + kBytesPerSector);
+  p.sectors_per_cluster = s[kSectorsPerCluster];
+  p.reserved_sectors = little_16(s + kReservedSectors);
+  p.fats = s[kFatCount];
+  p.root_entries = little_16(s + kRootEntries);
+  p.total_sectors = little_16(s + kTotalSectors16) != 0 ? little_16(s + kTotalSectors16)
+                                                        : little_32(s + kTotalSectors32);
+  p.media = s[kMedia];
+  p.fat_sectors = little_16(s + kFatSectors16);
   p.fat32 = p.fat_sectors == 0;
   if (p.fat32) {
-    p.fat_sectors = little_32(s + 36);
-    p.extended_flags = little_16(s + 40);
-    p.root_cluster = little_32(s + 44);
-    p.fsinfo_sector = little_16(s + 48);
+    p.fat_sectors = little_32(s + kFatSectors32);
+    p.extended_flags = little_16(s + kExtendedFlags);
+    p.root_cluster = little_32(s + kRootCluster);
+    p.fsinfo_sector = little_16(s + kFsInfoSector);
   }
   return p;
+}
+
+// The FAT in use: FAT32's extended flags may name one, else the first.
+uint64_t fat_in_use(const Parameters& p) {
+  const bool one = p.fat32 && (p.extended_flags & fat::boot::kOneFatInUse);
+  return one ? p.extended_flags & fat::boot::kFatInUseMask : 0;
 }
 
 // The fields themselves: each within what a FAT volume can have.
@@ -94,9 +103,9 @@ bool check_fields(const Parameters& p, std::string& reason) {
     reason = "its boot sector gives a FAT32 volume a fixed root directory";
   } else if (!p.fat32 && p.root_entries == 0) {
     reason = "its boot sector gives no root directory";
-  } else if (p.fat32 && (p.extended_flags & 0x80) && (p.extended_flags & 0x0F) >= p.fats) {
-    reason = text("its boot sector makes FAT %llu of %llu the one in use",
-                  (p.extended_flags & 0x0F) + 1, p.fats);
+  } else if (fat_in_use(p) >= p.fats) {
+    reason =
+        text("its boot sector makes FAT %llu of %llu the one in use", fat_in_use(p) + 1, p.fats);
   } else {
     return true;
   }
@@ -107,7 +116,7 @@ bool check_fields(const Parameters& p, std::string& reason) {
 bool lay_out(const Parameters& p, uint64_t available, FatLayout& layout, std::string& reason) {
   if (!check_fields(p, reason)) return false;
   const uint64_t bps = p.bytes_per_sector;
-  const uint64_t root_sectors = (uint64_t{p.root_entries} * 32 + bps - 1) / bps;
+  const uint64_t root_sectors = (uint64_t{p.root_entries} * fat::dir_entry::kBytes + bps - 1) / bps;
   const uint64_t data_sector = p.reserved_sectors + p.fats * p.fat_sectors + root_sectors;
   if (data_sector >= p.total_sectors) {
     reason = "its boot sector leaves no room for data";
@@ -135,8 +144,7 @@ bool lay_out(const Parameters& p, uint64_t available, FatLayout& layout, std::st
         text("its FAT of %llu sectors is too small for its %llu clusters", p.fat_sectors, clusters);
     return false;
   }
-  const uint64_t fat_in_use = p.fat32 && (p.extended_flags & 0x80) ? p.extended_flags & 0x0F : 0;
-  l.fat_offset = (p.reserved_sectors + fat_in_use * p.fat_sectors) * bps;
+  l.fat_offset = (p.reserved_sectors + fat_in_use(p) * p.fat_sectors) * bps;
   l.root_offset = (p.reserved_sectors + p.fats * p.fat_sectors) * bps;
   l.root_entries = p.root_entries;
   l.root_cluster = p.root_cluster;
@@ -159,7 +167,7 @@ bool lay_out(const Parameters& p, uint64_t available, FatLayout& layout, std::st
     reason = text("the image ends %llu bytes into the volume, before its FAT does", available);
     return false;
   }
-  if (!p.fat32 && available < l.root_offset + uint64_t{l.root_entries} * 32) {
+  if (!p.fat32 && available < l.root_offset + uint64_t{l.root_entries} * fat::dir_entry::kBytes) {
     reason = text("the image ends %llu bytes into the volume, before its root directory does",
                   available);
     return false;
@@ -171,8 +179,10 @@ bool lay_out(const Parameters& p, uint64_t available, FatLayout& layout, std::st
 // The format of a floppy without parameter block: the one of its media byte whose size is
 // nearest the image's.
 const FloppyFormat* floppy_format(const uint8_t* start, uint64_t available) {
-  const uint8_t media = start[512];
-  if (start[513] != 0xFF || start[514] != 0xFF) return nullptr;
+  const uint8_t media = start[fat::floppy::kMedia];
+  if (start[fat::floppy::kFiller] != 0xFF || start[fat::floppy::kFiller + 1] != 0xFF) {
+    return nullptr;
+  }
   const FloppyFormat* best = nullptr;
   uint64_t best_distance = 0;
   for (const FloppyFormat& format : kFloppyFormats) {
@@ -190,7 +200,8 @@ const FloppyFormat* floppy_format(const uint8_t* start, uint64_t available) {
 }  // namespace
 
 bool begins_with_boot_jump(const uint8_t* start) {
-  return (start[0] == 0xEB && start[2] == 0x90) || start[0] == 0xE9;
+  using namespace fat::boot;
+  return (start[kJump] == kShortJump && start[kJump + 2] == kNop) || start[kJump] == kNearJump;
 }
 
 bool read_boot_sector(const uint8_t* start, uint64_t available, FatLayout& layout,

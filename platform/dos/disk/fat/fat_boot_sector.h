@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/dos/disk/fat/fat_layout.h"
+
 namespace pwk {
 
 enum class FatType : uint8_t { kFat12, kFat16, kFat32 };
@@ -36,7 +38,7 @@ struct FatLayout {
 
 // The bytes of a volume's start that read_boot_sector needs: the boot sector's parameter
 // block and, for a floppy without one, the media byte of the FAT behind it.
-constexpr std::size_t kBootBytes = 515;
+constexpr std::size_t kBootBytes = fat::floppy::kFiller + 2;
 
 // Reads the layout from `start`, the first kBootBytes of the volume, of which `available`
 // bytes are in the image. False, with the reason in `reason`, when they describe no FAT volume

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/dos/disk/fat/fat_layout.h"
 #include "platform/dos/disk/little_endian.h"
 #include "platform/dos/dos_constants.h"
 #include "platform/shared/cp437.h"
@@ -11,16 +12,8 @@
 namespace pwk {
 namespace {
 
-constexpr uint8_t kEndMark = 0x00;
-constexpr uint8_t kDeleted = 0xE5;
-constexpr uint8_t kStandsForE5 = 0x05;  // a name that begins with byte E5h keeps 05h there
-constexpr uint8_t kLongNamePart = 0x0F;
-constexpr uint8_t kLowerCaseBase = 0x08;  // the case bits of byte 12
-constexpr uint8_t kLowerCaseExtension = 0x10;
-constexpr int kLastPart = 0x40;
-constexpr int kUnitsPerPart = 13;
-// Where the 13 UTF-16 units of a long-name part stand.
-constexpr int kUnitOffsets[kUnitsPerPart] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+namespace dir_entry = fat::dir_entry;
+namespace long_name = fat::long_name;
 
 // The long name of `count` UTF-16 units, up to the first 0000h (or FFFFh, the padding behind
 // it), in UTF-8; a lone surrogate becomes U+FFFD. Empty when it holds a character that no
@@ -59,61 +52,66 @@ std::string lowered(std::string text) {
 
 uint8_t short_name_checksum(const uint8_t* name) {
   uint8_t sum = 0;
-  for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
+  for (int i = 0; i < dir_entry::kShortNameBytes; ++i) {
+    sum = static_cast<uint8_t>(((sum & 1) << 7) + (sum >> 1) + name[i]);
+  }
   return sum;
 }
 
 void DirectoryDecoder::take_long_name_part(const uint8_t* part) {
-  const int number = part[0] & 0x1F;
-  if (part[0] & kLastPart) {
-    gathering_ = number >= 1 && number <= 20;
+  using namespace long_name;
+  const int number = part[kOrder] & kNumberMask;
+  if (part[kOrder] & kLastPart) {
+    gathering_ = number >= 1 && number <= kMostParts;
     parts_ = awaited_ = number;
-    checksum_ = part[13];
-  } else if (!gathering_ || number == 0 || number != awaited_ || part[13] != checksum_) {
+    checksum_ = part[kChecksum];
+  } else if (!gathering_ || number == 0 || number != awaited_ || part[kChecksum] != checksum_) {
     gathering_ = false;
   }
   if (!gathering_) return;
   uint16_t* units = units_ + (number - 1) * kUnitsPerPart;
-  for (int i = 0; i < kUnitsPerPart; ++i)
-    units[i] = static_cast<uint16_t>(little_16(part + kUnitOffsets[i]));
+  for (int i = 0; i < kUnitsPerPart; ++i) {
+    units[i] = static_cast<uint16_t>(little_16(part + kUnits[i]));
+  }
   --awaited_;
 }
 
 FatEntry DirectoryDecoder::entry_of(const uint8_t* raw) {
-  uint8_t name[11];
-  std::copy(raw, raw + 11, name);
-  if (name[0] == kStandsForE5) name[0] = kDeleted;
-  FatEntry entry;
-  const std::string base = trimmed(name, 8);
-  const std::string extension = trimmed(name + 8, 3);
-  entry.name = extension.empty() ? base : base + '.' + extension;
-  entry.attribute = raw[11];
-  entry.size = little_32(raw + 28);
-  entry.first_cluster = little_16(raw + 26) | (fat32_ ? little_16(raw + 20) << 16 : 0);
+  uint8_t name[dir_entry::kShortNameBytes];
+  std::copy(raw + dir_entry::kName, raw + dir_entry::kName + dir_entry::kShortNameBytes, name);
+  if (name[0] == dir_entry::kStandsForE5) name[0] = dir_entry::kDeleted;
+  FatEntry found;
+  const std::string base = trimmed(name, dir_entry::kNameBytes);
+  const std::string extension = trimmed(name + dir_entry::kExtension, dir_entry::kExtensionBytes);
+  found.name = extension.empty() ? base : base + '.' + extension;
+  found.attribute = raw[dir_entry::kAttribute];
+  found.size = little_32(raw + dir_entry::kSize);
+  found.first_cluster = little_16(raw + dir_entry::kClusterLow) |
+                        (fat32_ ? little_16(raw + dir_entry::kClusterHigh) << 16 : 0);
   const bool whole_long_name = gathering_ && awaited_ == 0 &&
-                               short_name_checksum(raw) == checksum_ &&
-                               !(entry.attribute & kVolumeLabel);
+                               short_name_checksum(raw + dir_entry::kName) == checksum_ &&
+                               !(found.attribute & kVolumeLabel);
   gathering_ = false;
-  if (whole_long_name) entry.long_name = utf8_of_units(units_, parts_ * kUnitsPerPart);
-  if (entry.long_name.empty()) {
-    const uint8_t case_bits = entry.attribute & kVolumeLabel ? 0 : raw[12];
-    const std::string shown_base = case_bits & kLowerCaseBase ? lowered(base) : base;
+  if (whole_long_name) found.long_name = utf8_of_units(units_, parts_ * long_name::kUnitsPerPart);
+  if (found.long_name.empty()) {
+    const uint8_t case_bits = found.attribute & kVolumeLabel ? 0 : raw[dir_entry::kCase];
+    const std::string shown_base = case_bits & dir_entry::kLowerCaseName ? lowered(base) : base;
     const std::string shown_extension =
-        case_bits & kLowerCaseExtension ? lowered(extension) : extension;
-    entry.long_name =
+        case_bits & dir_entry::kLowerCaseExtension ? lowered(extension) : extension;
+    found.long_name =
         cp437_to_utf8(extension.empty() ? shown_base : shown_base + '.' + shown_extension);
   }
-  return entry;
+  return found;
 }
 
 bool DirectoryDecoder::decode(const uint8_t* bytes, std::size_t size,
                               std::vector<FatEntry>& entries) {
-  for (std::size_t at = 0; at + 32 <= size; at += 32) {
+  for (std::size_t at = 0; at + dir_entry::kBytes <= size; at += dir_entry::kBytes) {
     const uint8_t* raw = bytes + at;
-    if (raw[0] == kEndMark) return true;
-    if (raw[0] == kDeleted) {
+    if (raw[dir_entry::kName] == dir_entry::kEndMark) return true;
+    if (raw[dir_entry::kName] == dir_entry::kDeleted) {
       gathering_ = false;
-    } else if ((raw[11] & 0x3F) == kLongNamePart) {
+    } else if ((raw[dir_entry::kAttribute] & long_name::kAttributeMask) == long_name::kAttribute) {
       take_long_name_part(raw);
     } else {
       entries.push_back(entry_of(raw));

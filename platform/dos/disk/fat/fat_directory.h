@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/dos/disk/disk_file_system.h"
+#include "platform/dos/disk/fat/fat_layout.h"
 
 namespace pwk {
 
@@ -45,7 +46,7 @@ class DirectoryDecoder {
   int parts_ = 0;
   int awaited_ = 0;  // the number of the part that comes next; 0 once the name is whole
   uint8_t checksum_ = 0;
-  uint16_t units_[20 * 13] = {};
+  uint16_t units_[fat::long_name::kMostParts * fat::long_name::kUnitsPerPart] = {};
 };
 
 // The checksum of an 8.3 name's 11 bytes, as its long-name parts carry it.

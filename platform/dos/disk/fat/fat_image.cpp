@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "platform/dos/disk/fat/fat_layout.h"
 #include "platform/dos/disk/file_blocks.h"
 #include "platform/dos/disk/image_mapping.h"
 #include "platform/dos/disk/little_endian.h"
@@ -14,8 +15,8 @@
 namespace pwk {
 namespace {
 
-// A directory holds at most 65,536 entries of 32 bytes.
-constexpr uint64_t kMostDirectoryBytes = 65536 * 32;
+// A directory holds at most 65,536 entries.
+constexpr uint64_t kMostDirectoryBytes = 65536 * fat::dir_entry::kBytes;
 
 constexpr uint32_t kFsInfoLead = 0x41615252;
 constexpr uint32_t kFsInfoStructure = 0x61417272;
@@ -47,13 +48,16 @@ int64_t FatImage::disk_size() const {
 }
 
 int64_t FatImage::disk_free() const {
+  using namespace fat::fsinfo;
   const FatLayout& l = layout();
   if (l.fsinfo_offset != 0) {
-    uint8_t sector[512];
+    uint8_t sector[kBytes];
     if (volume_.bytes->read(l.fsinfo_offset, sector, sizeof sector) == BlockRead::kDone &&
-        little_32(sector) == kFsInfoLead && little_32(sector + 484) == kFsInfoStructure &&
-        little_32(sector + 508) == kFsInfoTrail && little_32(sector + 488) <= l.cluster_count) {
-      return int64_t{little_32(sector + 488)} * l.cluster_bytes;
+        little_32(sector + kLeadSignature) == kLead &&
+        little_32(sector + kStructSignature) == kStruct &&
+        little_32(sector + kTrailSignature) == kTrail &&
+        little_32(sector + kFreeCount) <= l.cluster_count) {
+      return int64_t{little_32(sector + kFreeCount)} * l.cluster_bytes;
     }
   }
   uint32_t free = 0;
@@ -91,7 +95,7 @@ FatError FatImage::list(const FatDirectory& directory, std::vector<FatEntry>& en
   DirectoryDecoder decoder(l.type == FatType::kFat32);
   std::vector<uint8_t> bytes;
   if (directory.root && l.type != FatType::kFat32) {
-    bytes.resize(uint64_t{l.root_entries} * 32);
+    bytes.resize(uint64_t{l.root_entries} * fat::dir_entry::kBytes);
     const FatError error =
         fat_error_of(volume_.bytes->read(l.root_offset, bytes.data(), bytes.size()));
     if (error != FatError::kNone) return error;
