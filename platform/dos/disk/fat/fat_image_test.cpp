@@ -327,6 +327,16 @@ TEST_P(Formats, ListsAndReadsWhatTheToolsWrote) {
     ASSERT_EQ(alone.kind, kept.kind) << cluster;
     ASSERT_EQ(alone.cluster, kept.cluster) << cluster;
   }
+  // A cluster the volume does not have has no link, asked for without being classified first:
+  // the clusters before the first data cluster, the one after the last, and some far past the
+  // FAT's end.
+  const uint32_t last = fat->layout().last_cluster();
+  for (const uint32_t cluster :
+       {0u, 1u, last + 1, last + 4096, last + 70000, 0x0FFFFFFFu, 0xFFFFFFFFu}) {
+    FatLink link{};
+    EXPECT_EQ(fat->table().link(cluster, link), FatError::kChainOutOfRange) << cluster;
+    EXPECT_EQ(fat->table().link_alone(cluster, link), FatError::kChainOutOfRange) << cluster;
+  }
 
   ASSERT_TRUE(counted);
   EXPECT_EQ(fat->layout().cluster_count, total);

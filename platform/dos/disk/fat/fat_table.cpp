@@ -91,6 +91,7 @@ FatError FatTable::load_piece(uint32_t piece, uint8_t* bytes) const {
 }
 
 FatError FatTable::link_alone(uint32_t cluster, FatLink& link) const {
+  if (!is_data_cluster(cluster)) return FatError::kChainOutOfRange;
   // An even cluster's entry and the next one's begin on a whole byte, also in FAT12.
   const uint32_t pair = cluster & ~1u;
   const uint64_t offset = uint64_t{pair} * piece_bytes_ / kPieceEntries;
@@ -105,6 +106,7 @@ FatError FatTable::link_alone(uint32_t cluster, FatLink& link) const {
 }
 
 FatError FatTable::link(uint32_t cluster, FatLink& link) const {
+  if (!is_data_cluster(cluster)) return FatError::kChainOutOfRange;
   // A thread that cannot have room for pieces reads each entry alone.
   if (!kept_pieces) kept_pieces.reset(new (std::nothrow) PieceKeeping);
   if (!kept_pieces) return link_alone(cluster, link);

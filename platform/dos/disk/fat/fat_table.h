@@ -26,8 +26,9 @@ class FatTable {
   // The FAT that `layout` places in `volume`, which must outlive the table.
   FatTable(const BlockSource& volume, const FatLayout& layout);
 
-  // What the FAT holds for `cluster`, a data cluster (2 to the last): kNone and the link, or
-  // the error that kept the FAT from being read.
+  // What the FAT holds for `cluster`: kNone and the link, or the error that kept the FAT from
+  // being read, or kChainOutOfRange for a cluster the volume does not have (only data clusters,
+  // 2 to the last, have a link).
   FatError link(uint32_t cluster, FatLink& link) const;
   // The same read from the FAT on its own and kept nowhere, as link does in a thread that cannot
   // have room for pieces.
@@ -38,6 +39,7 @@ class FatTable {
   FatError count_free(uint32_t& free) const;
 
  private:
+  bool is_data_cluster(uint32_t cluster) const { return cluster >= 2 && cluster <= last_cluster_; }
   FatError load_piece(uint32_t piece, uint8_t* bytes) const;
   uint32_t entry(const uint8_t* piece_bytes, uint32_t index) const;
 
