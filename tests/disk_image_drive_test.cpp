@@ -24,7 +24,8 @@
 
 #include "app/program_testing.h"
 #include "platform/console/headless_console.h"
-#include "platform/dos/disk/fat/fat_image_testing.h"
+#include "platform/dos/disk/fat/fat_image.h"
+#include "platform/dos/disk/image_tools_testing.h"
 #include "platform/dos/host/host_dos.h"
 #include "tests/bounded_child.h"
 
@@ -354,24 +355,14 @@ TEST_F(DiskImageDrive, NamesWalkListsEveryFileAsMdirDoes) {
 // loop device, a kernel with vfat): the names walk lists the files the kernel shows, by the same
 // long names.
 TEST_F(DiskImageDrive, NamesWalkListsWhatTheKernelsDriverShows) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
   make_image();
-  const fs::path mount_point = scratch_ / "mounted";
-  fs::create_directory(mount_point);
-  const ToolOutcome mounted =
-      run_tool({"mount", "-t", "vfat", "-o", "ro,loop,codepage=437,iocharset=utf8", image_,
-                mount_point.string()});
-  if (mounted.exit_code != 0) {
-    GTEST_SKIP() << "this machine does not let the image be mounted with the kernel's vfat driver: "
-                 << mounted.err;
-  }
+  std::string why_not;
+  const auto view = kernel_view(image_, scratch_, why_not);
+  if (!view) GTEST_SKIP() << why_not;
   Lines kernel;
-  for (const fs::directory_entry& item : fs::recursive_directory_iterator(mount_point)) {
-    if (item.is_regular_file())
-      kernel.push_back("/" + fs::relative(item.path(), mount_point).string());
+  for (const auto& [path, contents] : *view) {
+    if (contents) kernel.push_back(path);
   }
-  run_tool({"umount", mount_point.string()});
-  std::sort(kernel.begin(), kernel.end());
   const ChildOutcome outcome = run_pwk({"-0", "A:*.*"}, drive_env(image_));
   Lines listed = lines_of(outcome.out, '\0');
   std::sort(listed.begin(), listed.end());

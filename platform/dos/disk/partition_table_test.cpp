@@ -11,8 +11,7 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/dos/disk/fat/fat_image_testing.h"
-#include "platform/dos/disk/file_blocks.h"
+#include "platform/dos/disk/image_tools_testing.h"
 
 namespace pwk {
 namespace {
@@ -50,13 +49,9 @@ std::string partitions_of(const std::map<uint32_t, std::string>& sectors) {
   const std::string path = scratch.file("disk.img", "");
   fs::resize_file(path, 4 << 20);
   for (const auto& [number, bytes] : sectors) put_bytes(path, uint64_t{number} * 512, bytes);
-  uint64_t bytes = 0;
-  std::string reason;
-  const FileBlocks disk(open_image_file(path, bytes, reason), bytes);
-  uint8_t first[512];
-  EXPECT_EQ(disk.read(0, first, sizeof first), BlockRead::kDone);
   std::vector<Partition> partitions;
-  if (!read_partition_table(disk, first, partitions, reason)) return reason;
+  std::string reason;
+  if (!partition_table_of(path, partitions, reason)) return reason;
   std::string text;
   for (const Partition& p : partitions) {
     char line[64];

@@ -15,7 +15,7 @@
 
 #include "platform/dos/disk/container/container_disk.h"
 #include "platform/dos/disk/file_blocks.h"
-#include "platform/dos/disk/fat/fat_image_testing.h"
+#include "platform/dos/disk/image_tools_testing.h"
 
 namespace pwk {
 namespace {

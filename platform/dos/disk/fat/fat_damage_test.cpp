@@ -12,6 +12,7 @@
 
 #include "platform/dos/disk/fat/fat_image.h"
 #include "platform/dos/disk/fat/fat_image_testing.h"
+#include "platform/dos/disk/image_tools_testing.h"
 
 namespace pwk {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "platform/dos/disk/fat/fat_file.h"
 #include "platform/dos/disk/fat/fat_image_testing.h"
-#include "platform/dos/disk/file_blocks.h"
+#include "platform/dos/disk/image_tools_testing.h"
 #include "platform/dos/disk/partition_table.h"
 #include "platform/dos/dos.h"
 #include "platform/shared/cp437.h"
@@ -433,13 +433,9 @@ class PartitionedDisk : public FatImageTest {
 };
 
 TEST_F(PartitionedDisk, TableAsSfdiskListsIt) {
-  uint64_t bytes = 0;
-  std::string reason;
-  const FileBlocks blocks(open_image_file(disk, bytes, reason), bytes);
-  uint8_t sector[512];
-  ASSERT_EQ(blocks.read(0, sector, sizeof sector), BlockRead::kDone);
   std::vector<Partition> read;
-  ASSERT_TRUE(read_partition_table(blocks, sector, read, reason)) << reason;
+  std::string reason;
+  ASSERT_TRUE(partition_table_of(disk, read, reason)) << reason;
   ASSERT_EQ(read.size(), listed.size());
   for (std::size_t i = 0; i < read.size(); ++i) {
     SCOPED_TRACE(listed[i].number);
@@ -678,7 +674,7 @@ TEST_F(Fat16Image, ThreadsListAndReadAtOnce) {
         const ImageItem& item = files[(i * (t + 1) + t) % files.size()];
         FatError error;
         // Blocks of odd sizes, so that the runs begin and end inside clusters.
-        const std::string contents = read_file(*fat, item.entry, error, 1000 + 317 * t);
+        const std::string contents = read_contents(*fat, item.entry, error, 1000 + 317 * t);
         if (error != FatError::kNone || contents != tree.files.at(item.path)) ++wrong[t];
       }
     });
@@ -795,7 +791,7 @@ TEST_F(FatImageTest, WhatCannotBeOpenedIsRefusedWithTheReason) {
   // The file denied to the user that reads it: as root, a child that runs as nobody.
   const std::string denied = scratch.file("denied.img", std::string(4096, '\0'));
   ASSERT_EQ(chmod(denied.c_str(), 0), 0);
-  ASSERT_EQ(chmod(scratch.path().c_str(), 0711), 0);
+  ASSERT_EQ(chmod(scratch.folder().c_str(), 0711), 0);
   ChildOptions options;
   options.unprivileged = true;
   const ChildOutcome outcome = run_bounded(
@@ -811,28 +807,17 @@ TEST_F(FatImageTest, WhatCannotBeOpenedIsRefusedWithTheReason) {
 // Where this machine lets a test mount the image with the kernel's own FAT driver (root, a
 // loop device, a kernel with vfat): the same names, sizes and contents through both.
 TEST_F(Fat16Image, SameAsTheKernelsDriver) {
-  if (geteuid() != 0) GTEST_SKIP() << "mounting an image needs root";
-  const fs::path mount_point = scratch / "mounted";
-  fs::create_directory(mount_point);
-  const ToolOutcome mounted =
-      run_tool({"mount", "-t", "vfat", "-o", "ro,loop,codepage=437,iocharset=utf8", image,
-                mount_point.string()});
-  if (mounted.exit_code != 0) {
-    GTEST_SKIP() << "this machine does not let the image be mounted with the kernel's vfat driver: "
-                 << mounted.err;
-  }
-  std::map<std::string, std::string> kernel, reader;
-  for (const fs::directory_entry& item : fs::recursive_directory_iterator(mount_point)) {
-    const std::string path = "/" + fs::relative(item.path(), mount_point).string();
-    kernel[path] = item.is_directory() ? "<DIR>" : file_bytes(item.path());
-  }
-  run_tool({"umount", mount_point.string()});
+  std::string why_not;
+  const auto kernel = kernel_view(image, scratch, why_not);
+  if (!kernel) GTEST_SKIP() << why_not;
   std::unique_ptr<FatImage> fat = open(image);
   ASSERT_TRUE(fat);
+  ImageView reader;
   for (const ImageItem& item : read_whole_image(*fat, true)) {
-    reader[item.path] = item.entry.attribute & kDirectory ? "<DIR>" : item.contents;
+    reader[item.path] =
+        item.entry.attribute & kDirectory ? std::nullopt : std::optional(item.contents);
   }
-  EXPECT_EQ(reader, kernel);
+  EXPECT_EQ(reader, *kernel);
 }
 
 }  // namespace

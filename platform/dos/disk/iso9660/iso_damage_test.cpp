@@ -11,11 +11,11 @@
 #include <functional>
 #include <random>
 
+#include "platform/dos/disk/image_tools_testing.h"
 #include "platform/dos/disk/iso9660/iso_file.h"
 #include "platform/dos/disk/iso9660/iso_image.h"
 #include "platform/dos/disk/iso9660/iso_image_testing.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/disk/fat/fat_image_testing.h"
 
 namespace pwk {
 namespace {

@@ -20,10 +20,10 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/dos/disk/image_tools_testing.h"
 #include "platform/dos/disk/iso9660/iso_file.h"
 #include "platform/dos/disk/iso9660/iso_image_testing.h"
 #include "platform/dos/dos.h"
-#include "platform/dos/disk/fat/fat_image_testing.h"
 
 namespace pwk {
 namespace {
@@ -443,7 +443,7 @@ TEST(IsoImage, FileOverFourGibibytesReadAcrossItsSections) {
   SKIP_WITHOUT_CD_TOOLS();
   const ScratchFolder scratch;
   constexpr uint64_t kHole = 4400ull << 20;
-  if (free_bytes(scratch.path()) < 2 * kHole) {
+  if (free_bytes(scratch.folder()) < 2 * kHole) {
     GTEST_SKIP() << "the temporary folder has less than 9 GB free for an image of 4.3 GiB";
   }
   const fs::path tree = scratch / "tree";
