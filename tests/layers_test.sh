@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The layers depend one way: base, then platform, then search and ui side by side, then app.
-# Within platform the two rooms, the DOS services (platform/dos, with its host implementation and
-# its disk image reader beneath it) and the console (platform/console, with its terminal beneath
-# it), include nothing of each other, only what they share (platform/shared); above platform only
-# app, which installs them, knows the host implementations. Every include of the program's own
+# Within platform the two rooms, the DOS services (platform/dos) and the console
+# (platform/console, with its terminal beneath it), include nothing of each other, only what they
+# share (platform/shared); above platform only app, which installs them, knows the host
+# implementations. Within the DOS services every kind of volume has a room over the interface
+# of a volume (volume): the host folder (folder) and the disk image (disk/image, over the readers
+# of file systems and of containers, disk/fat, disk/iso9660 and disk/container, over the ground of
+# disks, disk), which include nothing of each other; the host's DOS services (host) stand over
+# both. Every include of the program's own
 # sources (tests aside) stays within what its folder may see, every folder has its rule, and the
 # build's view of a layer really refuses the others: a source of search that includes ui does
 # not compile. Below app no two sources include each other, however far round: a header and its
