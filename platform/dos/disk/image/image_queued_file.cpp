@@ -10,19 +10,10 @@ ImageQueuedFile::ImageQueuedFile(std::shared_ptr<const DiskFileSystem> disk,
                                  std::string host_path)
     : disk_(std::move(disk)),
       directory_(std::move(directory)),
-      index_(index),
-      host_path_(std::move(host_path)) {}
-
-uint16_t ImageQueuedFile::status(uint8_t& attribute, int64_t& size) {
-  const DiskEntry& entry = directory_->entry(index_);
-  attribute = entry.attribute;
-  size = static_cast<int64_t>(entry.size);
-  return 0;
-}
-
-uint16_t ImageQueuedFile::open() {
-  directory_->open(index_, room_);
-  return 0;
+      attribute_(directory_->entry(index).attribute),
+      size_(static_cast<int64_t>(directory_->entry(index).size)),
+      host_path_(std::move(host_path)) {
+  directory_->open(index, room_);
 }
 
 uint32_t ImageQueuedFile::read_block(uint8_t* destination, uint32_t count, uint16_t& error) {

@@ -1,6 +1,7 @@
-// A file of a disk image handed on to a reading thread: its status is its entry's, and its reads
-// share nothing with other threads but the image's bytes. Its status, open, reads and close
-// allocate nothing.
+// A file of a disk image handed on to a reading thread: its status is its entry's, taken when it
+// is queued, and it is opened then too, so that the thread touches nothing of the directory; its
+// reads share nothing with other threads but the image's bytes. Its status, open, reads and
+// close allocate nothing.
 #pragma once
 
 #include <cstddef>
@@ -20,16 +21,22 @@ class ImageQueuedFile : public QueuedFile {
                   std::shared_ptr<const DiskDirectory> directory, std::size_t index,
                   std::string host_path);
 
-  uint16_t status(uint8_t& attribute, int64_t& size) override;
-  uint16_t open() override;
+  uint16_t status(uint8_t& attribute, int64_t& size) override {
+    attribute = attribute_;
+    size = size_;
+    return 0;
+  }
+  uint16_t open() override { return 0; }
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override;
   void close() override { room_.clear(); }
   std::string host_path() const override { return host_path_; }
 
  private:
+  // What the file read in `room_` stands on.
   std::shared_ptr<const DiskFileSystem> disk_;
   std::shared_ptr<const DiskDirectory> directory_;
-  std::size_t index_;
+  uint8_t attribute_;
+  int64_t size_;
   std::string host_path_;
   DiskFileRoom room_;
 };
