@@ -66,7 +66,8 @@ class DiskFileRoom {
 
 // A directory of the disk, listed: its entries in their order on disk, the volume label, "." and
 // ".." among them wherever they stand. It keeps its file system's own knowledge of each entry,
-// enough to enter a subdirectory or read a file, and lives no longer than its file system.
+// enough to enter a subdirectory or read a file, and keeps its file system open: a file opened
+// from it lives no longer than it.
 class DiskDirectory {
  public:
   virtual ~DiskDirectory() = default;

@@ -27,9 +27,9 @@ class FatDiskFile : public DiskFile {
 class FatDiskDirectory : public DiskDirectory {
  public:
   // Lists `directory` of `image`.
-  FatDiskDirectory(const FatImage& image, FatDirectory directory)
-      : image_(image), directory_(std::move(directory)) {
-    error_ = dos_error_for(image_.list(directory_, entries_));
+  FatDiskDirectory(std::shared_ptr<const FatImage> image, FatDirectory directory)
+      : image_(std::move(image)), directory_(std::move(directory)) {
+    error_ = dos_error_for(image_->list(directory_, entries_));
   }
 
   std::size_t size() const override { return entries_.size(); }
@@ -38,7 +38,7 @@ class FatDiskDirectory : public DiskDirectory {
 
   uint16_t enter(std::size_t index, std::unique_ptr<DiskDirectory>& child) const override {
     FatDirectory within;
-    if (const FatError error = image_.enter(directory_, entries_[index], within);
+    if (const FatError error = image_->enter(directory_, entries_[index], within);
         error != FatError::kNone) {
       return dos_error_for(error);
     }
@@ -47,11 +47,11 @@ class FatDiskDirectory : public DiskDirectory {
   }
 
   DiskFile& open(std::size_t index, DiskFileRoom& room) const override {
-    return room.hold<FatDiskFile>(image_, entries_[index]);
+    return room.hold<FatDiskFile>(*image_, entries_[index]);
   }
 
  private:
-  const FatImage& image_;
+  std::shared_ptr<const FatImage> image_;
   FatDirectory directory_;
   std::vector<FatEntry> entries_;
   uint16_t error_ = 0;
@@ -62,7 +62,7 @@ class FatFileSystem : public DiskFileSystem {
   explicit FatFileSystem(std::shared_ptr<const FatImage> image) : image_(std::move(image)) {}
 
   std::unique_ptr<DiskDirectory> root() const override {
-    return std::make_unique<FatDiskDirectory>(*image_, image_->root());
+    return std::make_unique<FatDiskDirectory>(image_, image_->root());
   }
   int64_t disk_free() const override { return image_->disk_free(); }
   int64_t disk_size() const override { return image_->disk_size(); }

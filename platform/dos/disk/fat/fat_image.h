@@ -26,9 +26,7 @@ struct FatDirectory {
   std::vector<uint32_t> above;  // the clusters of the directories above it, the root's included
 };
 
-// Every reading thread reads the layout and the table at every link it follows: on cache lines
-// of its own, so that no counter that another thread writes stands beside them.
-class alignas(64) FatImage {
+class FatImage {
  public:
   // The volume `volume`, which find_fat_volume found.
   explicit FatImage(FatVolume volume);

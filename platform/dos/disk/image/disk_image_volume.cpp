@@ -38,7 +38,7 @@ class DiskImageVolume : public Volume {
     std::unique_ptr<DiskDirectory> directory;
     std::string host_path;
     if (const uint16_t error = find_dir(names, directory, host_path)) return error;
-    return start_image_search(disk(), session_, std::move(directory), std::move(host_path), pattern,
+    return start_image_search(session_, std::move(directory), std::move(host_path), pattern,
                               attributes, entry, keep_listing);
   }
 

@@ -5,10 +5,7 @@
 
 namespace pwk {
 
-ImageOpenFile::ImageOpenFile(std::shared_ptr<const DiskFileSystem> disk,
-                             std::shared_ptr<const DiskDirectory> directory, std::size_t index)
-    : disk_(std::move(disk)),
-      directory_(std::move(directory)),
-      file_(directory_->open(index, room_)) {}
+ImageOpenFile::ImageOpenFile(std::shared_ptr<const DiskDirectory> directory, std::size_t index)
+    : directory_(std::move(directory)), file_(directory_->open(index, room_)) {}
 
 }  // namespace pwk

@@ -12,9 +12,8 @@ namespace pwk {
 
 class ImageOpenFile : public VolumeFile {
  public:
-  // The file of entry `index` of `directory`, on `disk`.
-  ImageOpenFile(std::shared_ptr<const DiskFileSystem> disk,
-                std::shared_ptr<const DiskDirectory> directory, std::size_t index);
+  // The file of entry `index` of `directory`.
+  ImageOpenFile(std::shared_ptr<const DiskDirectory> directory, std::size_t index);
 
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
     return file_.read(destination, count, error);
@@ -22,7 +21,6 @@ class ImageOpenFile : public VolumeFile {
   uint16_t close() override { return 0; }
 
  private:
-  std::shared_ptr<const DiskFileSystem> disk_;
   std::shared_ptr<const DiskDirectory> directory_;
   DiskFileRoom room_;
   DiskFile& file_;

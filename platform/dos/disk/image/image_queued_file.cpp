@@ -5,11 +5,9 @@
 
 namespace pwk {
 
-ImageQueuedFile::ImageQueuedFile(std::shared_ptr<const DiskFileSystem> disk,
-                                 std::shared_ptr<const DiskDirectory> directory, std::size_t index,
+ImageQueuedFile::ImageQueuedFile(std::shared_ptr<const DiskDirectory> directory, std::size_t index,
                                  std::string host_path)
-    : disk_(std::move(disk)),
-      directory_(std::move(directory)),
+    : directory_(std::move(directory)),
       attribute_(directory_->entry(index).attribute),
       size_(static_cast<int64_t>(directory_->entry(index).size)),
       host_path_(std::move(host_path)) {

@@ -16,9 +16,8 @@ namespace pwk {
 
 class ImageQueuedFile : public QueuedFile {
  public:
-  // The file of entry `index` of `directory`, on `disk`, named `host_path` for the host.
-  ImageQueuedFile(std::shared_ptr<const DiskFileSystem> disk,
-                  std::shared_ptr<const DiskDirectory> directory, std::size_t index,
+  // The file of entry `index` of `directory`, named `host_path` for the host.
+  ImageQueuedFile(std::shared_ptr<const DiskDirectory> directory, std::size_t index,
                   std::string host_path);
 
   uint16_t status(uint8_t& attribute, int64_t& size) override {
@@ -32,9 +31,7 @@ class ImageQueuedFile : public QueuedFile {
   std::string host_path() const override { return host_path_; }
 
  private:
-  // What the file read in `room_` stands on.
-  std::shared_ptr<const DiskFileSystem> disk_;
-  std::shared_ptr<const DiskDirectory> directory_;
+  std::shared_ptr<const DiskDirectory> directory_;  // what the file read in `room_` stands on
   uint8_t attribute_;
   int64_t size_;
   std::string host_path_;

@@ -17,10 +17,9 @@ bool is_writable_name(std::string_view name) {
 
 class ImageSearch : public DirectorySearch {
  public:
-  ImageSearch(std::shared_ptr<const DiskFileSystem> disk, std::shared_ptr<DosSession> session,
-              std::shared_ptr<const DiskDirectory> directory, std::string host_path, uint8_t mask)
-      : disk_(std::move(disk)),
-        session_(std::move(session)),
+  ImageSearch(std::shared_ptr<DosSession> session, std::shared_ptr<const DiskDirectory> directory,
+              std::string host_path, uint8_t mask)
+      : session_(std::move(session)),
         directory_(std::move(directory)),
         host_path_(std::move(host_path)),
         mask_(mask) {}
@@ -70,13 +69,13 @@ class ImageSearch : public DirectorySearch {
     if (const uint16_t error = directory_->enter(index_, child)) return session_->fail(error);
     std::string path;
     host_path(path);
-    return start_image_search(disk_, session_, std::move(child), std::move(path), "*.*", attributes,
-                              into, keep_listing);
+    return start_image_search(session_, std::move(child), std::move(path), "*.*", attributes, into,
+                              keep_listing);
   }
 
   int open_for_reading() override {
     if (!is_file(current())) return session_->fail_file(kErrorFileNotFound);
-    return session_->add_file(std::make_unique<ImageOpenFile>(disk_, directory_, index_));
+    return session_->add_file(std::make_unique<ImageOpenFile>(directory_, index_));
   }
 
   void host_path(std::string& path) override {
@@ -89,7 +88,7 @@ class ImageSearch : public DirectorySearch {
     if (!is_file(current())) return nullptr;
     std::string path;
     host_path(path);
-    return std::make_unique<ImageQueuedFile>(disk_, directory_, index_, std::move(path));
+    return std::make_unique<ImageQueuedFile>(directory_, index_, std::move(path));
   }
 
  private:
@@ -100,7 +99,6 @@ class ImageSearch : public DirectorySearch {
     return entry && !(entry->attribute & (kDirectory | kVolumeLabel));
   }
 
-  std::shared_ptr<const DiskFileSystem> disk_;
   std::shared_ptr<DosSession> session_;
   std::shared_ptr<const DiskDirectory> directory_;  // let go once its entries are delivered
   std::string host_path_;                           // the directory's, without a closing "/"
@@ -113,14 +111,13 @@ class ImageSearch : public DirectorySearch {
 
 }  // namespace
 
-uint16_t start_image_search(std::shared_ptr<const DiskFileSystem> disk,
-                            std::shared_ptr<DosSession> session,
+uint16_t start_image_search(std::shared_ptr<DosSession> session,
                             std::shared_ptr<const DiskDirectory> directory, std::string host_path,
                             std::string_view pattern, uint8_t mask, FoundEntry& entry,
                             const ListingCheck& keep_listing) {
   DosSession& searches = *session;
-  auto search = std::make_unique<ImageSearch>(std::move(disk), std::move(session),
-                                              std::move(directory), std::move(host_path), mask);
+  auto search = std::make_unique<ImageSearch>(std::move(session), std::move(directory),
+                                              std::move(host_path), mask);
   const uint16_t read = search->read(pattern, keep_listing);
   return searches.begin_search(std::move(search), read, entry);
 }

@@ -21,12 +21,11 @@ inline bool is_dots(std::string_view name) {
   return name == "." || name == "..";
 }
 
-// Starts the search of `directory`, listed, of the file system `disk`, whose host path is
-// `host_path` (without a closing "/"), for the entries that fit `pattern` and `mask`: once
-// `keep_listing` lets it go on, the first goes to `entry`, whose search delivers the others.
-// 0, or the DOS error, which `session` notes as the last failed call's.
-uint16_t start_image_search(std::shared_ptr<const DiskFileSystem> disk,
-                            std::shared_ptr<DosSession> session,
+// Starts the search of `directory`, listed, whose host path is `host_path` (without a closing
+// "/"), for the entries that fit `pattern` and `mask`: once `keep_listing` lets it go on, the
+// first goes to `entry`, whose search delivers the others. 0, or the DOS error, which `session`
+// notes as the last failed call's.
+uint16_t start_image_search(std::shared_ptr<DosSession> session,
                             std::shared_ptr<const DiskDirectory> directory, std::string host_path,
                             std::string_view pattern, uint8_t mask, FoundEntry& entry,
                             const ListingCheck& keep_listing);
