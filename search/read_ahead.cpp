@@ -101,9 +101,14 @@ struct ReadAhead::Shared {
   // directories ahead of the walk in `buffer` as long as there are any, then sleeps.
   Run* next_run(ScanBuffer& buffer);
   void read_run(Run& run, ScanBuffer& buffer);
+  // Has the files of `run` from `first` on read soon.
+  void read_soon(Run& run, std::size_t first);
   // Wakes every sleeping thread while runs wait that no thread has taken.
   void wake_for_waiting_runs();
-  BlockScan scan(QueuedFile& file, ScanBuffer& buffer);
+  bool open_when_tests_pass(QueuedFile& file, BlockScan& outcome);
+  // `reader` is told when the file's first block is not in memory, before the thread waits.
+  template <typename Reader>
+  BlockScan scan(QueuedFile& file, ScanBuffer& buffer, Reader& reader);
 
   const KeywordTables tables;
   const std::size_t window;
@@ -365,13 +370,26 @@ void ReadAhead::Shared::read_runs(ScanBuffer* buffer) {
 void ReadAhead::Shared::read_run(Run& run, ScanBuffer& buffer) {
   // Each file of a folder read by its name is handed to this, on the thread's stack.
   struct FileScan : QueuedFileReader {
-    FileScan(Shared& shared, ScanBuffer& buffer) : shared(shared), buffer(buffer) {}
-    void read(QueuedFile& file) override { outcome = shared.scan(file, buffer); }
+    FileScan(Shared& shared, Run& run, ScanBuffer& buffer)
+        : shared(shared), run(run), buffer(buffer) {}
+    void read(QueuedFile& file) override { outcome = shared.scan(file, buffer, *this); }
+    // The first file of the run whose first block is not in memory has the run's later files
+    // asked to be read soon, before the thread waits for it: their reads are then in flight
+    // together, as the disk's queue takes them, where the thread would wait for one at a time.
+    void first_block_not_in_memory() {
+      if (soon_asked || !run.folder) return;
+      soon_asked = true;
+      shared.read_soon(run, index + 1);
+    }
     Shared& shared;
+    Run& run;
     ScanBuffer& buffer;
+    std::size_t index = 0;
+    bool soon_asked = false;
     BlockScan outcome;
-  } file_scan(*this, buffer);
+  } file_scan(*this, run, buffer);
   for (std::size_t i = 0; i < run.count; ++i) {
+    file_scan.index = i;
     file_scan.outcome = BlockScan{};
     try {
       if (run.folder) {
@@ -390,27 +408,63 @@ void ReadAhead::Shared::read_run(Run& run, ScanBuffer& buffer) {
   }
 }
 
-// The read-only and size tests, on the status the file has now, then the scan. A file is not
-// opened once the search is over; one being read stops at its next block.
-BlockScan ReadAhead::Shared::scan(QueuedFile& file, ScanBuffer& buffer) {
-  BlockScan outcome;
+void ReadAhead::Shared::read_soon(Run& run, std::size_t first) {
+  // Each file that passes the tests of its status is opened, asked to be read soon and closed;
+  // its outcome comes from its own turn, which makes those tests again.
+  struct ReadSoon : QueuedFileReader {
+    explicit ReadSoon(Shared& shared) : shared(shared) {}
+    void read(QueuedFile& file) override {
+      BlockScan ignored;
+      if (!shared.open_when_tests_pass(file, ignored)) return;
+      file.read_soon();
+      file.close();
+    }
+    Shared& shared;
+  } read_soon(*this);
+  try {
+    for (std::size_t i = first; i < run.count && !stopping; ++i) {
+      run.folder->read_file(run.name(i), read_soon);
+    }
+  } catch (const std::bad_alloc&) {
+    // Only asked ahead: each file is still read in its turn, which tells what keeps it unread.
+  }
+}
+
+// The read-only and size tests, on the status the file has now, then its opening. A file is not
+// opened once the search is over.
+bool ReadAhead::Shared::open_when_tests_pass(QueuedFile& file, BlockScan& outcome) {
   uint8_t attribute = 0;
   int64_t size = 0;
   // A file gone since its folder was listed is told of as its open would tell it.
   outcome.error = file.status(attribute, size);
   if (outcome.error != 0 || (attribute & (kReadOnly | kSystem)) || size < tables.key_len) {
-    return outcome;
+    return false;
   }
   if (stopping) {
     outcome.stopped = true;
-    return outcome;
+    return false;
   }
   outcome.error = file.open();
-  if (outcome.error != 0) return outcome;
+  return outcome.error == 0;
+}
+
+// The tests and the opening, then the scan; one being read stops at its next block.
+template <typename Reader>
+BlockScan ReadAhead::Shared::scan(QueuedFile& file, ScanBuffer& buffer, Reader& reader) {
+  BlockScan outcome;
+  if (!open_when_tests_pass(file, outcome)) return outcome;
+  bool first = true;
   outcome = scan_blocks(
       tables, buffer,
-      [&file](uint8_t* destination, uint32_t count, uint16_t& error) {
-        return file.read_block(destination, count, error);
+      [&](uint8_t* destination, uint32_t count, uint16_t& error) {
+        if (!first) return file.read_block(destination, count, error);
+        first = false;
+        bool in_memory = true;
+        const uint32_t had = file.read_first_block_in_memory(destination, count, error, in_memory);
+        if (error != 0 || in_memory) return had;
+        reader.first_block_not_in_memory();
+        const uint32_t rest = file.read_block(destination + had, count - had, error);
+        return error != 0 ? 0 : had + rest;
       },
       [this] { return !stopping; });
   file.close();

@@ -4,6 +4,7 @@
 // runs under ThreadSanitizer).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
@@ -36,7 +37,8 @@ struct RunRecord {
   std::vector<std::string> screens;  // every cell of the screen at each key read, and at the end
   std::vector<std::string> sounds;
   std::size_t keys_left;
-  std::vector<std::string> opened;  // the files opened, in no particular order with threads
+  std::vector<std::string> opened;     // the files opened, in no particular order with threads
+  std::vector<std::string> read_soon;  // the files asked to be read soon
 };
 
 std::string cells_of(const ScreenImage& screen) {
@@ -67,12 +69,13 @@ void build_tree(FakeDos& dos) {
 }
 
 // `one_by_one`: the files are queued each on its own, as a volume does that cannot hand its
-// directories on.
+// directories on. `on_disk`: no file is in memory when a reading thread first reads it.
 RunRecord run_with(const std::string& threads, const std::function<void(HeadlessConsole&)>& keys,
-                   bool one_by_one = false) {
+                   bool one_by_one = false, bool on_disk = false) {
   FakeDos dos;
   build_tree(dos);
   if (one_by_one) dos.queue_files_one_by_one();
+  if (on_disk) dos.keep_files_on_disk();
   dos.set_env("PWK_THREADS", threads);
   dos.set_processors(16);
   HeadlessConsole console;
@@ -90,6 +93,7 @@ RunRecord run_with(const std::string& threads, const std::function<void(Headless
     dos.wait_for_queued_files();
     EXPECT_TRUE(dos.open_files().empty()) << "threads " << threads;
   }
+  run.read_soon = dos.read_soon();
   return run;
 }
 
@@ -124,16 +128,50 @@ TEST(ReadingThreads, EveryThreadCountShowsAndDoesWhatOneThreadDoes) {
     SCOPED_TRACE(c.label);
     const RunRecord one = run_with("1", c.keys);
     EXPECT_EQ(one.exit_code, 0);
-    for (const auto& [threads, one_by_one] : {std::pair{"2", false}, std::pair{"16", false},
-                                              std::pair{"2", true}, std::pair{"16", true}}) {
-      SCOPED_TRACE(std::string("threads ") + threads + (one_by_one ? ", one by one" : ""));
-      const RunRecord many = run_with(threads, c.keys, one_by_one);
+    struct Way {
+      const char* threads;
+      bool one_by_one;
+      bool on_disk;
+    };
+    for (const Way& way : {Way{"2", false, false}, Way{"16", false, false}, Way{"2", true, false},
+                           Way{"16", true, false}, Way{"2", false, true}, Way{"16", false, true}}) {
+      SCOPED_TRACE(std::string("threads ") + way.threads + (way.one_by_one ? ", one by one" : "") +
+                   (way.on_disk ? ", files on disk" : ""));
+      const RunRecord many = run_with(way.threads, c.keys, way.one_by_one, way.on_disk);
       EXPECT_EQ(many.exit_code, one.exit_code);
       ASSERT_EQ(many.screens.size(), one.screens.size());
       for (std::size_t i = 0; i < one.screens.size(); ++i)
         EXPECT_TRUE(many.screens[i] == one.screens[i]) << "screen " << i;
       EXPECT_EQ(many.sounds, one.sounds);
       EXPECT_EQ(many.keys_left, one.keys_left);
+    }
+  }
+}
+
+// Where a reading thread finds a file's first block not in memory, the later files of its run
+// are opened and asked to be read soon, so that their reads are in flight together: only files
+// that pass every test of their name and status (never a read-only, short or excluded one), each
+// once, each closed again, and none whose open fails.
+TEST(ReadingThreads, FilesNotInMemoryHaveTheLaterFilesOfTheirRunReadSoon) {
+  const std::vector<std::string> never = {"C:\\A\\RO.TXT", "C:\\A\\SHORT.TXT", "C:\\A\\SKIP.EXE",
+                                          "C:\\A\\GONE.TXT", "C:\\A\\LOCKED.TXT"};
+  for (const bool on_disk : {false, true}) {
+    for (const char* threads : {"2", "16"}) {
+      SCOPED_TRACE(std::string("threads ") + threads + (on_disk ? ", files on disk" : ""));
+      const RunRecord run = run_with(
+          threads, [](HeadlessConsole& c) { c.press("\r \r  "); }, false, on_disk);
+      std::vector<std::string> soon = run.read_soon;
+      std::sort(soon.begin(), soon.end());
+      EXPECT_EQ(std::adjacent_find(soon.begin(), soon.end()), soon.end());
+      if (!on_disk) {
+        EXPECT_TRUE(soon.empty());
+        continue;
+      }
+      EXPECT_FALSE(soon.empty());
+      for (const std::string& path : soon) {
+        EXPECT_EQ(std::find(never.begin(), never.end(), path), never.end()) << path;
+        EXPECT_TRUE(path.starts_with("C:\\A\\") || path.starts_with("C:\\B\\")) << path;
+      }
     }
   }
 }

@@ -41,6 +41,17 @@ class QueuedFile {
   virtual uint16_t open() = 0;
   // As read_block: until `count` bytes are there or the file ends; 0, with `error`, on failure.
   virtual uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) = 0;
+  // The first block as read_block reads it, but only as far as the host has it in memory: where
+  // reading on would wait for a disk, it stops there, `in_memory` false, and read_block reads the
+  // rest. A host that cannot tell reads the whole block.
+  virtual uint32_t read_first_block_in_memory(uint8_t* destination, uint32_t count, uint16_t& error,
+                                              bool& in_memory) {
+    in_memory = true;
+    return read_block(destination, count, error);
+  }
+  // Has the host start reading the file's first blocks from its disk, not waiting for them, so
+  // that their reads are in flight at once with the reads of other files.
+  virtual void read_soon() {}
   virtual void close() = 0;
   virtual std::string host_path() const = 0;
 };

@@ -41,6 +41,12 @@ class FakeQueuedFile : public QueuedFile {
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
     return dos_.read_handle(handle_, destination, count, error);
   }
+  uint32_t read_first_block_in_memory(uint8_t* destination, uint32_t count, uint16_t& error,
+                                      bool& in_memory) override {
+    in_memory = !dos_.files_on_disk();
+    return in_memory ? read_block(destination, count, error) : 0;
+  }
+  void read_soon() override { dos_.record_read_soon(handle_); }
   void close() override {
     if (handle_ >= 0) dos_.close_handle(handle_);
     handle_ = -1;
@@ -420,6 +426,17 @@ int FakeDos::open_node(Node& dir, std::string_view dir_path, std::string_view na
   call.handle = next_handle_++;
   open_[call.handle] = OpenFile{path, node};
   return call.handle;
+}
+
+void FakeDos::record_read_soon(int handle) {
+  const std::lock_guard<std::mutex> lock(files_mutex_);
+  const auto found = open_.find(handle);
+  read_soon_.push_back(found == open_.end() ? "(not open)" : found->second.path);
+}
+
+std::vector<std::string> FakeDos::read_soon() const {
+  const std::lock_guard<std::mutex> lock(files_mutex_);
+  return read_soon_;
 }
 
 void FakeDos::record_status_asked(const std::string& path) {

@@ -88,6 +88,14 @@ class FakeDos : public DosServices {
   // Runs `hook` before each read of a file, with the file's full DOS path, in the thread that
   // reads it: a test can hold a reading thread there. Set before the search starts.
   void on_read(std::function<void(const std::string& path)> hook) { read_hook_ = std::move(hook); }
+  // The first block of every file a reading thread reads is on the disk, not in memory: each
+  // first read that asks reads nothing and says so, and the file's read_block reads it.
+  void keep_files_on_disk() { files_on_disk_ = true; }
+  bool files_on_disk() const { return files_on_disk_; }
+  // Records that a reading thread asked for the open file `handle` to be read soon.
+  void record_read_soon(int handle);
+  // The files asked to be read soon, in no particular order with threads.
+  std::vector<std::string> read_soon() const;
   // The Ctrl-Break flag as the program finds it, without counting as a set_ctrl_break call.
   void set_break_flag(bool on) { ctrl_break_ = on; }
 
@@ -197,6 +205,7 @@ class FakeDos : public DosServices {
   int thread_room_ = 64;
   bool ctrl_break_ = false;
   bool queues_directories_ = true;
+  bool files_on_disk_ = false;
   uint16_t last_error_ = 0;
   uint16_t file_status_ = 0;
   std::vector<std::string> parameters_;
@@ -212,6 +221,7 @@ class FakeDos : public DosServices {
   std::vector<bool> ctrl_break_calls_;
   std::vector<std::string> change_dir_calls_;
   std::vector<std::string> status_asked_;
+  std::vector<std::string> read_soon_;
   std::function<void(const std::string&)> entry_hook_;
   std::function<void(const std::string&)> read_hook_;
   std::function<void(const std::string&)> listing_hook_;

@@ -2,8 +2,10 @@
 #include "platform/dos/folder/host_files.h"
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/dos/beneath_open.h"
@@ -14,6 +16,9 @@ namespace pwk {
 namespace {
 
 constexpr int kReadFlags = O_RDONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
+// How much of a file is asked to be read soon: the blocks a scan takes before the host's own
+// read-ahead of a file read in order takes over.
+constexpr int64_t kReadSoonBytes = 128 * 1024;
 
 }  // namespace
 
@@ -66,6 +71,40 @@ uint32_t read_full_block(int fd, uint8_t* destination, uint32_t count, int64_t s
     if (done < count && size > 0 && position >= size) break;
   }
   return done;
+}
+
+uint32_t read_block_in_memory(int fd, uint8_t* destination, uint32_t count, int64_t size,
+                              int64_t& position, uint16_t& error, bool& in_memory) {
+  in_memory = true;
+  uint32_t done = 0;
+  while (done < count) {
+    iovec room{destination + done, count - done};
+    // At the file's own position, as read takes it.
+    const ssize_t n = preadv2(fd, &room, 1, -1, RWF_NOWAIT);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      in_memory = false;
+      return done;
+    }
+    if (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL)) {
+      const uint32_t rest =
+          read_full_block(fd, destination + done, count - done, size, position, error);
+      return error != 0 ? 0 : done + rest;
+    }
+    if (n < 0) {
+      error = dos_error(errno);
+      return 0;
+    }
+    if (n == 0) break;
+    done += static_cast<uint32_t>(n);
+    position += n;
+    if (done < count && size > 0 && position >= size) break;
+  }
+  return done;
+}
+
+void read_soon(int fd, int64_t size) {
+  if (size > 0) posix_fadvise(fd, 0, std::min<int64_t>(size, kReadSoonBytes), POSIX_FADV_WILLNEED);
 }
 
 HostFile::~HostFile() {

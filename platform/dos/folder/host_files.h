@@ -36,6 +36,16 @@ int open_regular_file(int dir_fd, const char* path, bool keep_atime, uint16_t& e
 uint32_t read_full_block(int fd, uint8_t* destination, uint32_t count, int64_t size,
                          int64_t& position, uint16_t& error);
 
+// As read_full_block for a file's first block, but only as far as the host has the file in
+// memory: where the next read would wait for the disk, it stops there with `in_memory` false. A
+// file system that cannot tell is read as read_full_block reads it.
+uint32_t read_block_in_memory(int fd, uint8_t* destination, uint32_t count, int64_t size,
+                              int64_t& position, uint16_t& error, bool& in_memory);
+
+// Has the host start reading the first blocks of the file open at `fd`, of `size` bytes, into
+// memory, without waiting for them.
+void read_soon(int fd, int64_t size);
+
 // A file of a host folder open through the DOS file services; closed with it at the latest.
 class HostFile : public VolumeFile {
  public:

@@ -104,6 +104,11 @@ class HostQueuedFile : public QueuedFile {
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override {
     return read_full_block(fd_, destination, count, size_, position_, error);
   }
+  uint32_t read_first_block_in_memory(uint8_t* destination, uint32_t count, uint16_t& error,
+                                      bool& in_memory) override {
+    return read_block_in_memory(fd_, destination, count, size_, position_, error, in_memory);
+  }
+  void read_soon() override { pwk::read_soon(fd_, size_); }
   void close() override {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
