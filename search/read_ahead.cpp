@@ -12,6 +12,7 @@
 #include <semaphore>
 #include <string_view>
 
+#include "base/brief_lock.h"
 #include "platform/dos/dos_path.h"
 #include "platform/dos/thread_start.h"
 
@@ -137,7 +138,7 @@ ReadAhead::ReadAhead(int threads, std::size_t window, const KeywordTables& table
 ReadAhead::~ReadAhead() {
   Shared& shared = *shared_;
   {
-    const std::lock_guard<std::mutex> lock(shared.mutex);
+    const auto lock = lock_briefly(shared.mutex);
     shared.stopping = true;
   }
   shared.work.notify_all();
@@ -235,7 +236,7 @@ void ReadAhead::publish() {
     // costs a thread, a running thread takes the next run as soon as it is done with its own, a
     // thread that takes a run with more waiting wakes the next itself, and the walk wakes them
     // all only when it has to wait for a run.
-    const std::lock_guard<std::mutex> lock(shared.mutex);
+    const auto lock = lock_briefly(shared.mutex);
     shared.published = published_;
     const uint64_t waiting = shared.published - shared.claimed;
     wake = shared.sleeping > 0 && shared.running == 0 && waiting > 0;
@@ -320,12 +321,12 @@ const ReadAhead::TakenRun* ReadAhead::take_oldest(const std::function<bool()>& k
 }
 
 ReadAhead::Run* ReadAhead::Shared::next_run(ScanBuffer& buffer) {
-  std::unique_lock<std::mutex> lock(mutex);
+  std::unique_lock<std::mutex> lock = lock_briefly(mutex);
   while (listing && !stopping && claimed == published) {
     lock.unlock();
     const bool listed =
         listing->list_next(reinterpret_cast<char*>(buffer.bytes), sizeof buffer.bytes);
-    lock.lock();
+    lock = lock_briefly(mutex);
     if (!listed) break;
   }
   if (!stopping && claimed == published) {
@@ -346,7 +347,7 @@ ReadAhead::Run* ReadAhead::Shared::next_run(ScanBuffer& buffer) {
 void ReadAhead::Shared::wake_for_waiting_runs() {
   bool wake = false;
   {
-    const std::lock_guard<std::mutex> lock(mutex);
+    const auto lock = lock_briefly(mutex);
     wake = sleeping > 0 && claimed < published;
   }
   if (wake) work.notify_all();
@@ -356,7 +357,7 @@ void ReadAhead::Shared::wake_for_waiting_runs() {
 void ReadAhead::Shared::read_runs(ScanBuffer* buffer) {
   start_reading_thread();
   {
-    const std::lock_guard<std::mutex> lock(mutex);
+    const auto lock = lock_briefly(mutex);
     ++running;
   }
   started.release();

@@ -8,6 +8,7 @@
 
 #include <new>
 
+#include "base/brief_lock.h"
 #include "platform/dos/beneath_open.h"
 
 namespace pwk {
@@ -28,7 +29,7 @@ void HostListingAhead::queue_locked(const std::string& relative, const Listing& 
 
 void HostListingAhead::queue_below(const std::string& relative, const Listing& listing,
                                    std::size_t first) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto lock = lock_briefly(mutex_);
   queue_locked(relative, listing, first);
 }
 
@@ -49,7 +50,7 @@ bool HostListingAhead::list_next(char* room, std::size_t size) {
   std::string relative;
   try {
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const auto lock = lock_briefly(mutex_);
       if (names_held_ >= kMostNames) return false;
       // A path the walk has listed itself since it was queued is passed over.
       while (relative.empty() && !waiting_.empty()) {
@@ -76,7 +77,7 @@ bool HostListingAhead::list_next(char* room, std::size_t size) {
       close(fd);
       if (listed) made.listing.sort_from(0);
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = lock_briefly(mutex_);
     const auto found = pending_.find(relative);
     const bool dropped = found->second == State::kDropped;
     pending_.erase(found);
@@ -86,7 +87,7 @@ bool HostListingAhead::list_next(char* room, std::size_t size) {
       made_.emplace(std::move(relative), std::move(made));
     }
   } catch (const std::bad_alloc&) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = lock_briefly(mutex_);
     if (!relative.empty()) pending_.erase(relative);
   }
   return true;
@@ -95,7 +96,7 @@ bool HostListingAhead::list_next(char* room, std::size_t size) {
 bool HostListingAhead::take(const std::string& relative, dev_t device, ino_t inode, Listing& into) {
   Made made{0, 0, {}};
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = lock_briefly(mutex_);
     const auto found = made_.find(relative);
     if (found == made_.end()) {
       // Being listed still, or waiting: that listing is not wanted any more.
