@@ -107,7 +107,8 @@ struct ReadAhead::Shared {
   // Wakes every sleeping thread while runs wait that no thread has taken.
   void wake_for_waiting_runs();
   bool open_when_tests_pass(QueuedFile& file, BlockScan& outcome);
-  // `reader` is told when the file's first block is not in memory, before the thread waits.
+  // `reader` says whether to ask if the file's first block is in memory, and is told when it is
+  // not, before the thread waits.
   template <typename Reader>
   BlockScan scan(QueuedFile& file, ScanBuffer& buffer, Reader& reader);
 
@@ -374,19 +375,18 @@ void ReadAhead::Shared::read_run(Run& run, ScanBuffer& buffer) {
     FileScan(Shared& shared, Run& run, ScanBuffer& buffer)
         : shared(shared), run(run), buffer(buffer) {}
     void read(QueuedFile& file) override { outcome = shared.scan(file, buffer, *this); }
-    // The first file of the run whose first block is not in memory has the run's later files
-    // asked to be read soon, before the thread waits for it: their reads are then in flight
-    // together, as the disk's queue takes them, where the thread would wait for one at a time.
-    void first_block_not_in_memory() {
-      if (soon_asked || !run.folder) return;
-      soon_asked = true;
-      shared.read_soon(run, index + 1);
-    }
+    // Only the first file of the run that is read is asked whether it is in memory: the
+    // question costs a little more than a plain read, and the files of one folder are most often
+    // all in memory or none. Where it is not, the run's later files are asked to be read soon,
+    // before the thread waits for it: their reads are then in flight together, as the disk's
+    // queue takes them, where the thread would wait for one at a time.
+    bool asks_memory() { return !memory_asked && run.folder; }
+    void first_block_not_in_memory() { shared.read_soon(run, index + 1); }
     Shared& shared;
     Run& run;
     ScanBuffer& buffer;
     std::size_t index = 0;
-    bool soon_asked = false;
+    bool memory_asked = false;
     BlockScan outcome;
   } file_scan(*this, run, buffer);
   for (std::size_t i = 0; i < run.count; ++i) {
@@ -454,12 +454,14 @@ template <typename Reader>
 BlockScan ReadAhead::Shared::scan(QueuedFile& file, ScanBuffer& buffer, Reader& reader) {
   BlockScan outcome;
   if (!open_when_tests_pass(file, outcome)) return outcome;
-  bool first = true;
+  // Asked of the first block only.
+  bool ask = reader.asks_memory();
+  reader.memory_asked = reader.memory_asked || ask;
   outcome = scan_blocks(
       tables, buffer,
       [&](uint8_t* destination, uint32_t count, uint16_t& error) {
-        if (!first) return file.read_block(destination, count, error);
-        first = false;
+        if (!ask) return file.read_block(destination, count, error);
+        ask = false;
         bool in_memory = true;
         const uint32_t had = file.read_first_block_in_memory(destination, count, error, in_memory);
         if (error != 0 || in_memory) return had;
