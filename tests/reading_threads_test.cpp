@@ -2,7 +2,10 @@
 // dialogs, pauses and CTRL-C on the test DOS, the same plain output from the program on a real
 // tree, and a hand-off between the walk and the threads that holds under stress (this file also
 // runs under ThreadSanitizer).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -375,8 +378,34 @@ TEST(ReadingThreads, ACtrlCAtAnEntryTakesTheFilesReadBeforeIt) {
   }
 }
 
+// Has the host let go of what it holds in memory of the regular files below `root`, written back
+// first, so that a search reads them from the disk again; false when some file system keeps
+// them (tmpfs holds its files only in memory).
+bool drop_from_memory(const std::string& root) {
+  bool dropped = true;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    std::error_code error;
+    if (entry.symlink_status(error).type() != std::filesystem::file_type::regular) continue;
+    const int fd = open(entry.path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) continue;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    // Looked at through a mapping, which reads nothing.
+    const std::size_t size = entry.file_size();
+    void* mapped = size == 0 ? MAP_FAILED : mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    unsigned char first_page = 0;
+    if (mapped != MAP_FAILED) {
+      dropped = dropped && mincore(mapped, 1, &first_page) == 0 && (first_page & 1) == 0;
+      munmap(mapped, size);
+    }
+    close(fd);
+  }
+  return dropped;
+}
+
 // The program on a real tree: byte for byte the same plain output, messages and status with
-// reading threads as with one thread.
+// reading threads as with one thread, also when the files must be read from the disk, which has
+// a run's files read soon.
 TEST(ReadingThreads, PlainOutputIsTheSameAtEveryThreadCount) {
   Tree tree;
   for (int d = 0; d < 20; ++d) {
@@ -396,6 +425,16 @@ TEST(ReadingThreads, PlainOutputIsTheSameAtEveryThreadCount) {
   EXPECT_GT(std::count(one.out.begin(), one.out.end(), '\n'), 100);
   for (const std::string threads : {"2", "16"}) {
     SCOPED_TRACE(threads);
+    ChildOutcome many = run_on_tree(tree, kKeyword, {"PWK_THREADS=" + threads});
+    EXPECT_EQ(many.exit_code, one.exit_code);
+    EXPECT_TRUE(many.out == one.out);
+    EXPECT_EQ(many.err, one.err);
+  }
+  for (const std::string threads : {"2", "16"}) {
+    SCOPED_TRACE(threads + " threads, the files on the disk");
+    if (!drop_from_memory(tree.root())) {
+      GTEST_SKIP() << "the file system of " << tree.root() << " keeps its files in memory";
+    }
     ChildOutcome many = run_on_tree(tree, kKeyword, {"PWK_THREADS=" + threads});
     EXPECT_EQ(many.exit_code, one.exit_code);
     EXPECT_TRUE(many.out == one.out);

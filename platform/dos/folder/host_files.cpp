@@ -55,12 +55,30 @@ int open_regular_file(int dir_fd, const char* path, bool keep_atime, uint16_t& e
   return fd;
 }
 
-uint32_t read_full_block(int fd, uint8_t* destination, uint32_t count, int64_t size,
-                         int64_t& position, uint16_t& error) {
+namespace {
+
+// read_full_block, each read made without waiting where `without_waiting` asks it: where the
+// next would wait for the disk, or the file system cannot tell, `in_memory` says so and it stops
+// there, or goes on waiting.
+uint32_t read_until_full(int fd, uint8_t* destination, uint32_t count, int64_t size,
+                         int64_t& position, uint16_t& error, bool without_waiting,
+                         bool& in_memory) {
+  in_memory = true;
   uint32_t done = 0;
   while (done < count) {
-    const ssize_t n = read(fd, destination + done, count - done);
+    iovec room{destination + done, count - done};
+    // At the file's own position, as read takes it.
+    const ssize_t n = without_waiting ? preadv2(fd, &room, 1, -1, RWF_NOWAIT)
+                                      : read(fd, destination + done, count - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && without_waiting && errno == EAGAIN) {
+      in_memory = false;
+      return done;
+    }
+    if (n < 0 && without_waiting && (errno == EOPNOTSUPP || errno == EINVAL)) {
+      without_waiting = false;
+      continue;
+    }
     if (n < 0) {
       error = dos_error(errno);
       return 0;
@@ -73,34 +91,17 @@ uint32_t read_full_block(int fd, uint8_t* destination, uint32_t count, int64_t s
   return done;
 }
 
+}  // namespace
+
+uint32_t read_full_block(int fd, uint8_t* destination, uint32_t count, int64_t size,
+                         int64_t& position, uint16_t& error) {
+  bool in_memory = true;
+  return read_until_full(fd, destination, count, size, position, error, false, in_memory);
+}
+
 uint32_t read_block_in_memory(int fd, uint8_t* destination, uint32_t count, int64_t size,
                               int64_t& position, uint16_t& error, bool& in_memory) {
-  in_memory = true;
-  uint32_t done = 0;
-  while (done < count) {
-    iovec room{destination + done, count - done};
-    // At the file's own position, as read takes it.
-    const ssize_t n = preadv2(fd, &room, 1, -1, RWF_NOWAIT);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      in_memory = false;
-      return done;
-    }
-    if (n < 0 && (errno == EOPNOTSUPP || errno == EINVAL)) {
-      const uint32_t rest =
-          read_full_block(fd, destination + done, count - done, size, position, error);
-      return error != 0 ? 0 : done + rest;
-    }
-    if (n < 0) {
-      error = dos_error(errno);
-      return 0;
-    }
-    if (n == 0) break;
-    done += static_cast<uint32_t>(n);
-    position += n;
-    if (done < count && size > 0 && position >= size) break;
-  }
-  return done;
+  return read_until_full(fd, destination, count, size, position, error, true, in_memory);
 }
 
 void read_soon(int fd, int64_t size) {

@@ -4,8 +4,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -56,6 +58,24 @@ class HostFilesTest : public ::testing::Test {
     close(fd);
   }
 
+  // The first `count` bytes of the file open at `fd`, read as far as they are in memory.
+  struct FirstRead {
+    std::vector<uint8_t> block = std::vector<uint8_t>(kBlock);
+    uint32_t had = 0;
+    bool in_memory = false;
+    int64_t position = 0;
+    uint16_t error = 0;
+  };
+  static FirstRead read_first(int fd, int64_t size, uint32_t count = kBlock) {
+    FirstRead read;
+    read.had = read_block_in_memory(fd, read.block.data(), count, size, read.position, read.error,
+                                    read.in_memory);
+    return read;
+  }
+  std::string text(const std::vector<uint8_t>& block) {
+    return std::string(block.begin(), block.end());
+  }
+
   std::string folder_;
   int dir_fd_ = -1;
   std::string contents_ = std::string(3 * kBlock, '\0');
@@ -65,17 +85,13 @@ TEST_F(HostFilesTest, AFirstBlockInMemoryIsReadWhole) {
   int64_t size = 0;
   const int fd = open_file(size);
   ASSERT_GE(fd, 0);
-  std::vector<uint8_t> block(kBlock);
-  uint16_t error = 0;
-  int64_t position = 0;
-  bool in_memory = false;
-  EXPECT_EQ(read_block_in_memory(fd, block.data(), kBlock, size, position, error, in_memory),
-            kBlock);
-  EXPECT_TRUE(in_memory);
-  EXPECT_EQ(error, 0);
-  EXPECT_EQ(position, kBlock);
-  EXPECT_EQ(std::string(block.begin(), block.end()), contents_.substr(0, kBlock));
+  const FirstRead read = read_first(fd, size);
   close(fd);
+  EXPECT_EQ(read.had, kBlock);
+  EXPECT_TRUE(read.in_memory);
+  EXPECT_EQ(read.error, 0);
+  EXPECT_EQ(read.position, kBlock);
+  EXPECT_EQ(text(read.block), contents_.substr(0, kBlock));
 }
 
 // Read as far as the host has it, then on from there: the whole first block, then the second.
@@ -84,56 +100,53 @@ TEST_F(HostFilesTest, AFirstBlockOnTheDiskIsReadOnWhereTheHostStopped) {
   int64_t size = 0;
   const int fd = open_file(size);
   ASSERT_GE(fd, 0);
-  std::vector<uint8_t> block(kBlock);
-  uint16_t error = 0;
-  int64_t position = 0;
-  bool in_memory = true;
-  const uint32_t had =
-      read_block_in_memory(fd, block.data(), kBlock, size, position, error, in_memory);
-  if (in_memory) {
+  FirstRead read = read_first(fd, size);
+  if (read.in_memory) {
     close(fd);
     GTEST_SKIP() << "this file system keeps the file in memory: " << folder_;
   }
-  EXPECT_LT(had, kBlock);
-  EXPECT_EQ(position, had);
-  const uint32_t rest =
-      read_full_block(fd, block.data() + had, kBlock - had, size, position, error);
-  EXPECT_EQ(had + rest, kBlock);
-  EXPECT_EQ(std::string(block.begin(), block.end()), contents_.substr(0, kBlock));
-  EXPECT_EQ(read_full_block(fd, block.data(), kBlock, size, position, error), kBlock);
-  EXPECT_EQ(std::string(block.begin(), block.end()), contents_.substr(kBlock, kBlock));
-  EXPECT_EQ(error, 0);
+  EXPECT_LT(read.had, kBlock);
+  EXPECT_EQ(read.position, read.had);
+  const uint32_t rest = read_full_block(fd, read.block.data() + read.had, kBlock - read.had, size,
+                                        read.position, read.error);
+  EXPECT_EQ(read.had + rest, kBlock);
+  EXPECT_EQ(text(read.block), contents_.substr(0, kBlock));
+  EXPECT_EQ(read_full_block(fd, read.block.data(), kBlock, size, read.position, read.error),
+            kBlock);
+  EXPECT_EQ(text(read.block), contents_.substr(kBlock, kBlock));
+  EXPECT_EQ(read.error, 0);
   close(fd);
 }
 
-// Asked to be read soon, the file's first block comes into memory without a read that waits.
+// Asked to be read soon, the file's first pages come into memory, with nothing read by the test
+// (a mapping tells which pages are in memory and reads none).
 TEST_F(HostFilesTest, AFileReadSoonComesIntoMemory) {
   drop_from_memory();
   int64_t size = 0;
-  int fd = open_file(size);
+  const int fd = open_file(size);
   ASSERT_GE(fd, 0);
-  std::vector<uint8_t> block(kBlock);
-  uint16_t error = 0;
-  int64_t position = 0;
-  bool in_memory = true;
-  read_block_in_memory(fd, block.data(), 1, size, position, error, in_memory);
-  close(fd);
-  if (in_memory) GTEST_SKIP() << "this file system keeps the file in memory: " << folder_;
-  fd = open_file(size);
-  read_soon(fd, size);
-  close(fd);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  uint32_t had = 0;
-  do {
-    fd = open_file(size);
-    position = 0;
-    had = read_block_in_memory(fd, block.data(), kBlock, size, position, error, in_memory);
+  void* mapped = mmap(nullptr, static_cast<std::size_t>(size), PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(mapped, MAP_FAILED);
+  // The pages of its first block, which a scan reads first.
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  auto first_pages_in_memory = [mapped, page] {
+    std::vector<unsigned char> pages((kBlock + page - 1) / page);
+    return mincore(mapped, pages.size() * page, pages.data()) == 0 &&
+           std::all_of(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+  };
+  if (first_pages_in_memory()) {
+    munmap(mapped, static_cast<std::size_t>(size));
     close(fd);
-    if (!in_memory) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (!in_memory && std::chrono::steady_clock::now() < deadline);
-  EXPECT_TRUE(in_memory);
-  EXPECT_EQ(had, kBlock);
-  EXPECT_EQ(std::string(block.begin(), block.end()), contents_.substr(0, kBlock));
+    GTEST_SKIP() << "this file system keeps the file in memory: " << folder_;
+  }
+  read_soon(fd, size);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!first_pages_in_memory() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_TRUE(first_pages_in_memory());
+  munmap(mapped, static_cast<std::size_t>(size));
+  close(fd);
 }
 
 }  // namespace
