@@ -14,12 +14,15 @@ namespace {
 // What --help adds to the usage screen's text: how the program is used on this machine.
 constexpr std::string_view kHostHelp = R"(
 On this machine:
-  pwk [-0] [-s] [--] PATTERN [/KEYWORD | //]    pwk [-0] [-s] [--] /KEYWORD
+  pwk [-0] [-s] [--images] [--] PATTERN [/KEYWORD | //]
+  pwk [-0] [-s] [--images] [--] /KEYWORD
   -0, --print0   end each path with a NUL, not a newline, when the output is no
                  terminal (for xargs -0)
   -s, --no-messages
                  when the output is no terminal, name no file or folder that
                  cannot be read; the status stays what it would be
+  --images       search the disk images met (FAT volumes, partitioned disks) as
+                 folders too: DISK.IMG, or DISK.IMG@1, ... for its partitions
   --             end the options: the next parameter is the pattern
   -h, --help     this text;  -V, --version  the version
 The options come first; a file pattern beginning with - is written \-NAME.
@@ -51,6 +54,10 @@ bool asks_for_nul(const std::string& parameter) {
 
 bool asks_for_no_messages(const std::string& parameter) {
   return parameter == "-s" || parameter == "--no-messages";
+}
+
+bool asks_for_images(const std::string& parameter) {
+  return parameter == "--images";
 }
 
 // A long option that pwk does not know, rather than a file pattern: "--" and a name. --help and
@@ -97,13 +104,21 @@ Parameters read_options() {
   Parameters parameters;
   while (parameters.options_taken < param_count()) {
     const std::string option = param_text(parameters.options_taken + 1);
-    if (!ends_options(option) && !asks_for_nul(option) && !asks_for_no_messages(option)) break;
+    if (!ends_options(option) && !asks_for_nul(option) && !asks_for_no_messages(option) &&
+        !asks_for_images(option)) {
+      break;
+    }
     ++parameters.options_taken;
     if (ends_options(option)) break;
     if (asks_for_nul(option)) parameters.nul_after_path = true;
     if (asks_for_no_messages(option)) parameters.no_messages = true;
+    if (asks_for_images(option)) parameters.images = true;
   }
   return parameters;
+}
+
+void apply_options(const Parameters& parameters) {
+  if (parameters.images) search_images_as_folders();
 }
 
 int Parameters::count() const {

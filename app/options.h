@@ -1,5 +1,6 @@
 // The host's options, given before the DOS parameters: the usage text and the version, paths
-// ended by NUL, and "--" that ends the options.
+// ended by NUL, messages left out, disk images searched as folders, and "--" that ends the
+// options.
 #pragma once
 
 #include <string>
@@ -14,6 +15,7 @@ struct Parameters {
   int options_taken = 0;        // leading parameters that were the host's options
   bool nul_after_path = false;  // plain output ends each path with NUL, not a newline
   bool no_messages = false;     // plain output says nothing of what cannot be read
+  bool images = false;          // the disk images met are searched as folders too
   // The DOS parameters: those after the options.
   int count() const;
   std::string text(int n) const;  // 1-based
@@ -27,7 +29,11 @@ InformationRequest information_request();
 // error; gives the exit status.
 int answer_information_request(InformationRequest request);
 
-// Takes the leading options, "-0" or "--print0", "-s" or "--no-messages" and a closing "--".
+// Takes the leading options, "-0" or "--print0", "-s" or "--no-messages", "--images" and a
+// closing "--".
 Parameters read_options();
+
+// Hands the options that the DOS services act on to them: the images searched as folders.
+void apply_options(const Parameters& parameters);
 
 }  // namespace pwk

@@ -94,6 +94,7 @@ int plain_main(PlainOutput& output) {
     }
     return 2;
   }
+  apply_options(parameters);
   run_state.start_dir.assign(get_current_dir());
   const ExclusionList exclusions = load_exclusions();
   CommandLine command = read_command_line(parameters);

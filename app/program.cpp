@@ -71,6 +71,7 @@ StartUp start_up() {
   run_state.saved_break = get_ctrl_break();
   StartUp start{read_options(), {}};
   if (start.parameters.count() == 0) show_usage();
+  apply_options(start.parameters);
   set_break_check(false);
   set_ctrl_break(false);
   set_cursor_shape(1);

@@ -67,7 +67,10 @@ class Walk {
     if (ended) return SearchEnd::kStopped;
     for (;;) {
       if (status != 0) {
-        if (status == kErrorTooManyOpenFiles || is_denial(status)) report_unlisted_folder(status);
+        if (status == kErrorTooManyOpenFiles || status == kErrorDamagedImage ||
+            is_denial(status)) {
+          report_unlisted_folder(status);
+        }
         levels_.pop_back();
         if (levels_.empty()) return SearchEnd::kCompleted;
         leave();
@@ -108,8 +111,9 @@ class Walk {
 
  private:
   // The folder of the deepest level, whose listing could not be had or go on for want of
-  // descriptors, or was denied, is told of as a file that cannot be opened for that reason is:
-  // the search never passes over what it could not see in silence. Its host path comes from the
+  // descriptors, or was denied, or which is a disk image that cannot be read, is told of as a
+  // file that cannot be opened for that reason is: the search never passes over what it could
+  // not see in silence. Its host path comes from the
   // entry that named it, or from its own search.
   void report_unlisted_folder(uint16_t error) {
     std::string_view folder = directory_;

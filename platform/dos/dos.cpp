@@ -45,6 +45,9 @@ uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, Foun
 uint16_t find_next(FoundEntry& entry) {
   return entry.search ? entry.search->next(entry) : kErrorNoMoreFiles;
 }
+void search_images_as_folders() {
+  dos_services->search_images_as_folders();
+}
 
 int open_for_reading(const FoundEntry& entry) {
   return entry.search->open_for_reading();

@@ -160,6 +160,9 @@ class DirectorySearchServices {
   // `keep_listing` is asked between two reads of the directory's entries.
   virtual uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
                               const ListingCheck& keep_listing = {}) = 0;
+  // From now on, a disk image met among a folder's files is a system file, and each of its
+  // volumes a folder of the same place (its name, or its name and "@N" for partition N).
+  virtual void search_images_as_folders() = 0;
 };
 
 // Files opened through the directory search: blocks read, closing, and the status of the last
@@ -219,6 +222,7 @@ uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry
 uint16_t find_first_within(const FoundEntry& directory, uint8_t attributes, FoundEntry& entry,
                            const ListingCheck& keep_listing = {});
 uint16_t find_next(FoundEntry& entry);
+void search_images_as_folders();
 
 int open_for_reading(const FoundEntry& entry);
 std::unique_ptr<QueuedFile> queue_for_reading(const FoundEntry& entry);

@@ -24,6 +24,10 @@ constexpr uint16_t kErrorNetworkAccessDenied = 65;
 // a file that has become a link, a FIFO or a device, or one whose folder has left the drive. It
 // is passed over in silence, as an entry DOS never lists.
 constexpr uint16_t kErrorNoLongerListed = 0x100;
+// None of DOS's own either: a disk image met among a folder's files, to be searched as a folder,
+// that cannot be, as its volume cannot be read. It is told as the critical-file dialog tells a
+// file that cannot be read.
+constexpr uint16_t kErrorDamagedImage = 0x101;
 
 // Attribute bits of a directory entry.
 constexpr uint8_t kReadOnly = 0x01;

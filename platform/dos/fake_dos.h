@@ -131,6 +131,9 @@ class FakeDos : public DosServices {
 
   uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
                       const ListingCheck& keep_listing = {}) override;
+  // It keeps no images: it notes only that it was asked to search them.
+  void search_images_as_folders() override { images_asked_ = true; }
+  bool images_asked() const { return images_asked_; }
 
   uint32_t read_block(int handle, uint8_t* destination, uint32_t count) override;
   void close_file(int handle) override;
@@ -206,6 +209,7 @@ class FakeDos : public DosServices {
   bool ctrl_break_ = false;
   bool queues_directories_ = true;
   bool files_on_disk_ = false;
+  bool images_asked_ = false;
   uint16_t last_error_ = 0;
   uint16_t file_status_ = 0;
   std::vector<std::string> parameters_;

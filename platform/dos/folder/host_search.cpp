@@ -69,12 +69,15 @@ class HostSearch : public DirectorySearch {
   uint16_t next(FoundEntry& entry) override {
     if (!finished_ && dir_->fd < 0) context_->open_dirs.fd_of(*dir_);
     if (!finished_ && dir_->in_place(coarse_now_ms())) {
+      if (next_image_folder(entry)) return 0;
       while (++index_ < listing_.items.size()) {
         current_ = Current{};
+        image_.reset();
         if (mask_delivers(mask_, base_attribute())) {
           entry.name.assign(listing_.name_of(listing_.items[index_]));
           return 0;
         }
+        if (next_image_folder(entry)) return 0;
       }
     }
     const uint16_t error = dir_->lost_error;
@@ -85,6 +88,7 @@ class HostSearch : public DirectorySearch {
   uint8_t attribute(uint8_t bits) override {
     ListedName* item = current();
     if (!item) return 0;
+    if (at_image_folder()) return image_folder_attribute() & bits;
     uint8_t attribute = base_attribute();
     if ((bits & kReadOnly) && item->type == DT_REG && fetch_status() &&
         (current_.mode & 0222) == 0) {
@@ -95,17 +99,20 @@ class HostSearch : public DirectorySearch {
 
   int64_t size() override {
     ListedName* item = current();
-    return item && item->type == DT_REG && fetch_status() ? current_.size : 0;
+    return item && !at_image_folder() && item->type == DT_REG && fetch_status() ? current_.size : 0;
   }
 
   uint16_t status_error() override {
     ListedName* item = current();
-    return item && item->type == DT_REG && !fetch_status() ? current_.status_error : 0;
+    return item && !at_image_folder() && item->type == DT_REG && !fetch_status() ? current_.status_error : 0;
   }
 
   uint16_t search_within(uint8_t attributes, FoundEntry& into,
                          const ListingCheck& keep_listing) override {
     ListedName* item = current();
+    if (item && at_image_folder()) {
+      return image_->search_folder(image_folder_, attributes, into, keep_listing);
+    }
     if (!item || is_dots() || !(base_attribute() & kDirectory)) {
       return context_->session->fail(kErrorPathNotFound);
     }
@@ -136,7 +143,7 @@ class HostSearch : public DirectorySearch {
   int open_for_reading() override {
     DosSession& session = *context_->session;
     ListedName* item = current();
-    if (!item) return session.fail_file(kErrorFileNotFound);
+    if (!item || at_image_folder()) return session.fail_file(kErrorFileNotFound);
     if (!dir_->in_place(coarse_now_ms())) return session.fail_file(lost_folder_error(*dir_));
     if (!fetch_status()) return session.fail_file(current_.status_error);
     // Only a regular file is opened: a link, a device or a FIFO never is, also when the entry
@@ -199,6 +206,7 @@ class HostSearch : public DirectorySearch {
   }
 
   void host_path(std::string& path) override {
+    if (current() && at_image_folder()) return image_->host_path(image_folder_, path);
     const std::string_view name = current() ? listing_.name_of(*current()) : std::string_view();
     if (!dir_path_) {
       std::string dir_path = host_path_of(*dir_, context_->path_names);
@@ -270,6 +278,45 @@ class HostSearch : public DirectorySearch {
     return true;
   }
 
+  static constexpr std::size_t kImageFile = static_cast<std::size_t>(-1);
+
+  // Whether the entry at hand is a folder of the image its file holds, delivered after the file.
+  bool at_image_folder() const { return image_ && image_folder_ != kImageFile; }
+  uint8_t image_folder_attribute() {
+    return is_dots() || !listing_.name_of(listing_.items[index_]).starts_with('.')
+               ? kDirectory
+               : kDirectory | kHidden;
+  }
+
+  // Moves to the next folder of the image that the entry at hand holds: false when there is
+  // none left, or it holds no image.
+  bool next_image_folder(FoundEntry& entry) {
+    if (!image_ || image_folder_ + 1 >= image_->folders()) return false;
+    ++image_folder_;
+    entry.name.assign(listing_.name_of(listing_.items[index_]));
+    entry.name += image_->folder_suffix(image_folder_);
+    return true;
+  }
+
+  // Where images are searched as folders, opens the entry at hand, a regular file, as one:
+  // whether it holds an image. A file that cannot be opened is no image, and tells why when it
+  // is opened to be read.
+  bool open_image() {
+    if (!context_->images) return false;
+    const int dir_fd = context_->open_dirs.fd_of(*dir_);
+    if (dir_fd < 0) return false;
+    uint16_t error = 0;
+    int64_t size = 0;
+    const int fd = open_regular_file(dir_fd, listing_.c_name(listing_.items[index_]), true, error,
+                                     size);
+    if (fd < 0) return false;
+    std::string path;
+    host_path(path);
+    image_ = context_->images->open(fd, static_cast<uint64_t>(size), std::move(path));
+    image_folder_ = kImageFile;
+    return image_ != nullptr;
+  }
+
   // Whether the directory `name` is where a pseudo file system is mounted. The directory's own
   // identity is fetched only for a name that some mount point has.
   bool is_mount_point(std::string_view name) {
@@ -292,7 +339,9 @@ class HostSearch : public DirectorySearch {
       attribute = kDirectory;
       if (!dots && (on_pseudo_file_system_ || is_mount_point(name))) attribute |= kSystem;
     } else if (item.type == DT_REG && !on_pseudo_file_system_) {
-      attribute = kArchive;
+      // An image searched as folders is, as a file, a system file: listed by name, and
+      // searched by keyword only through the files of its folders.
+      attribute = open_image() ? kArchive | kSystem : kArchive;
     } else {
       attribute = kSystem;
     }
@@ -310,6 +359,7 @@ class HostSearch : public DirectorySearch {
     listing_ = Listing{};
     index_ = 0;
     current_ = Current{};
+    image_.reset();
     HostDir* parent = dir_->parent.get();
     if (dir_->fd >= 0 && parent && parent->fd < 0 && !parent->lost) {
       context_->open_dirs.reopen_from_child(*parent, dir_->fd);
@@ -327,6 +377,10 @@ class HostSearch : public DirectorySearch {
   // never asked it.
   std::unique_ptr<const std::string> dir_path_;
   std::shared_ptr<const QueuedDirectory> queued_directory_;
+  // The image that the entry at hand holds, open while its folders are delivered, and the one
+  // of them at hand (kImageFile while it is the file).
+  std::unique_ptr<MetImage> image_;
+  std::size_t image_folder_ = kImageFile;
   std::size_t index_ = static_cast<std::size_t>(-1);
   Current current_;
   uint8_t mask_;

@@ -21,6 +21,7 @@
 #include "platform/dos/folder/listing_ahead.h"
 #include "platform/dos/folder/pseudo_mounts.h"
 #include "platform/dos/volume/dos_session.h"
+#include "platform/dos/volume/met_image.h"
 
 namespace pwk {
 
@@ -34,6 +35,9 @@ struct FolderContext {
   uid_t user = 0;            // the effective user
   uint64_t queued_dirs = 0;  // the directories whose files were queued for reading threads
   std::shared_ptr<HostListingAhead> listing_ahead;  // once a walk asks for it
+  // What opens the disk images met among the files, which are then searched as folders too;
+  // null where they are files only.
+  std::unique_ptr<ImageOpener> images;
   std::vector<std::string_view> path_names;         // reused by every host path built
   std::string anchored_path;                        // reused by every directory opened at its place
   // What one read of a directory's entries delivers.
@@ -45,6 +49,8 @@ struct FolderContext {
 // none (also when the folder, opened at `opened_us` on the fine clock, was found elsewhere once
 // it was listed). "." and ".." come first when `with_dots`. Names holding a backslash cannot be
 // written in a DOS path and are left out. A host error while listing gives its DOS code.
+// Where `context` opens images, a regular file that holds one is a system file, and the folders
+// of the image follow its entry.
 uint16_t start_host_search(const std::shared_ptr<FolderContext>& context,
                            std::shared_ptr<HostDir> dir, bool with_dots, std::string_view pattern,
                            uint8_t mask, FoundEntry& entry, const ListingCheck& keep_listing,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/letters.h"
+#include "platform/dos/disk/image/met_images.h"
 #include "platform/dos/folder/host_search.h"
 #include "platform/dos/host/host_drives.h"
 #include "platform/dos/thread_start.h"
@@ -184,6 +185,10 @@ class HostDos : public DosServices {
     return status == 0 ? 0 : fail(status);
   }
 
+  void search_images_as_folders() override {
+    if (!folders_->images) folders_->images = met_image_opener(session_);
+  }
+
   // --- Files.
   uint32_t read_block(int handle, uint8_t* destination, uint32_t count) override {
     VolumeFile* file = session_->file(handle);
@@ -213,8 +218,12 @@ class HostDos : public DosServices {
   }
   // A descriptor table of the thread's own: the kernel then takes no lock shared with the other
   // threads at every open and close. Where the host refuses it, the thread shares the main
-  // flow's, which the budget leaves room for.
-  void start_reading_thread() override { unshare(CLONE_FILES); }
+  // flow's, which the budget leaves room for; and so it does where images are searched as
+  // folders, since the walk opens each image it meets after the threads have started, and the
+  // threads read the image's files through its descriptor.
+  void start_reading_thread() override {
+    if (!folders_->images) unshare(CLONE_FILES);
+  }
 
   bool get_ctrl_break() override { return ctrl_break_; }
   void set_ctrl_break(bool on) override { ctrl_break_ = on; }
