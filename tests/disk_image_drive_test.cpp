@@ -28,20 +28,12 @@
 #include "platform/dos/disk/image_tools_testing.h"
 #include "platform/dos/host/host_dos.h"
 #include "tests/bounded_child.h"
+#include "tests/screen_runs.h"
 
 namespace pwk {
 namespace {
 
 namespace fs = std::filesystem;
-
-using Lines = std::vector<std::string>;
-
-Lines lines_of(const std::string& text, char end = '\n') {
-  Lines lines;
-  std::stringstream in(text);
-  for (std::string line; std::getline(in, line, end);) lines.push_back(line);
-  return lines;
-}
 
 std::string upper_ascii(std::string text) {
   for (char& c : text) {
@@ -219,104 +211,6 @@ std::vector<std::string> drive_env(const std::string& mapping, const std::string
   return env;
 }
 
-// What the screen showed at each key the program asked for and at the end, run in a child on the
-// headless console with drive A: over `mapping`: the rows of each screen, one after another, and
-// `keys` the keys typed at the program's waits for a key (the keyboard input ends after them).
-struct ScreenRun {
-  ChildOutcome outcome;
-  std::vector<Lines> screens;
-  Lines last;  // the screen as it stood at the end
-};
-
-ScreenRun run_on_screen(const std::string& mapping, const Lines& args, const std::string& keys,
-                        const std::string& threads = "") {
-  ScreenRun run;
-  run.outcome = run_bounded([&] {
-    std::vector<std::string> env = drive_env(mapping, threads);
-    std::vector<char*> envp;
-    for (std::string& variable : env) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> words = {"pwk"};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::unique_ptr<DosServices> dos =
-        open_host_dos(static_cast<int>(words.size()), argv.data(), envp.data());
-    HeadlessConsole console;
-    // Each key is typed when the program waits for one, not before: the checks for keys between
-    // entries and blocks find none until then.
-    for (char key : keys) {
-      console.no_key_yet(100000);
-      console.press(static_cast<uint8_t>(key));
-    }
-    console.end_input();
-    run_program(console, *dos);
-    for (const ScreenImage& shown : console.screens_at_key_reads()) {
-      for (int row = 1; row <= 25; ++row) std::printf("%s\n", screen_row_text(shown, row).c_str());
-      std::printf("--\n");
-    }
-    const ScreenImage& last = console.last_presented();
-    for (int row = 1; row <= 25; ++row) std::printf("%s\n", screen_row_text(last, row).c_str());
-    std::printf("==\n");
-  });
-  Lines rows;
-  for (const std::string& line : lines_of(run.outcome.out)) {
-    if (line == "--") {
-      run.screens.push_back(std::exchange(rows, {}));
-    } else if (line == "==") {
-      run.last = std::exchange(rows, {});
-    } else {
-      rows.push_back(line);
-    }
-  }
-  return run;
-}
-
-// The result lines in the results window of a screen (rows 10 to 20, columns 8 to 73).
-Lines result_lines(const Lines& screen) {
-  Lines lines;
-  for (int row = 10; row <= 20 && row <= static_cast<int>(screen.size()); ++row) {
-    // Each row's glyphs in UTF-8: the window's columns are its 8th to 73rd characters.
-    const std::string& text = screen[row - 1];
-    std::string inside;
-    int column = 0;
-    for (std::size_t at = 0; at < text.size();) {
-      std::size_t length = 1;
-      const auto lead = static_cast<unsigned char>(text[at]);
-      if (lead >= 0xF0) {
-        length = 4;
-      } else if (lead >= 0xE0) {
-        length = 3;
-      } else if (lead >= 0xC0) {
-        length = 2;
-      }
-      ++column;
-      if (column >= 8 && column <= 73) inside += text.substr(at, length);
-      at += length;
-    }
-    while (!inside.empty() && inside.back() == ' ') inside.pop_back();
-    if (!inside.empty()) lines.push_back(inside);
-  }
-  return lines;
-}
-
-bool screen_holds(const Lines& screen, const std::string& text) {
-  for (const std::string& row : screen) {
-    if (row.find(text) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// The number written after `label` on the screen; -2 when it is not there.
-long long number_after(const Lines& screen, const std::string& label) {
-  for (const std::string& row : screen) {
-    const std::size_t at = row.find(label);
-    if (at != std::string::npos) return std::stoll(row.substr(at + label.size()));
-  }
-  return -2;
-}
-
 TEST_F(DiskImageDrive, NamesWalkListsEveryFileAsMdirDoes) {
   make_image();
   ChildOutcome outcome = run_pwk({"-0", "A:*.*"}, drive_env(image_));
@@ -423,7 +317,7 @@ TEST_F(DiskImageDrive, ScreenShowsTheDosPathsAndTheFiguresOfTheFat) {
   EXPECT_GT(fat->disk_free(), 0);
   for (const std::string threads : {"1", ""}) {
     SCOPED_TRACE("threads " + (threads.empty() ? std::string("default") : threads));
-    const ScreenRun run = run_on_screen(image_, {"A:*.*", "/cash"}, "\x03", threads);
+    const ScreenRun run = run_on_screen(drive_env(image_, threads), {"A:*.*", "/cash"}, "\x03");
     ASSERT_FALSE(run.outcome.timed_out);
     ASSERT_EQ(run.outcome.exit_code, 0) << describe(run.outcome);
     ASSERT_GE(run.screens.size(), 1u);
@@ -438,7 +332,7 @@ TEST_F(DiskImageDrive, ScreenShowsTheDosPathsAndTheFiguresOfTheFat) {
     EXPECT_TRUE(screen_holds(at_pause, "Drive     = A:"));
   }
   // The names walk: every file, in the order mdir gives, the first ten at the first pause.
-  const ScreenRun names = run_on_screen(image_, {"A:*.*"}, "\x03");
+  const ScreenRun names = run_on_screen(drive_env(image_), {"A:*.*"}, "\x03");
   ASSERT_FALSE(names.outcome.timed_out);
   ASSERT_GE(names.screens.size(), 1u) << describe(names.outcome);
   Lines first_ten(dos_order.begin(), dos_order.begin() + 10);
@@ -568,7 +462,7 @@ TEST_F(DamagedImage, BrokenChainIsToldAndTheWalkGoesOn) {
 
 TEST_F(DamagedImage, BrokenChainShowsTheCriticalFileDialogOnTheScreen) {
   set_link(clusters_["BROKEN.TXT"], 0);
-  const ScreenRun run = run_on_screen(image_, {"A:*.*", "/cash"}, "\r");
+  const ScreenRun run = run_on_screen(drive_env(image_), {"A:*.*", "/cash"}, "\r");
   ASSERT_FALSE(run.outcome.timed_out);
   ASSERT_EQ(run.outcome.exit_code, 0) << describe(run.outcome);
   ASSERT_EQ(run.screens.size(), 2u) << run.outcome.out;
@@ -654,7 +548,7 @@ TEST_F(DiskImageDrive, ImagesWithoutFatVolumeAreNotReady) {
         << outcome.err;
     EXPECT_NE(outcome.err.find(c.reason), std::string::npos) << outcome.err;
   }
-  const ScreenRun run = run_on_screen(zeros, {"A:*.*"}, "");
+  const ScreenRun run = run_on_screen(drive_env(zeros), {"A:*.*"}, "");
   ASSERT_FALSE(run.outcome.timed_out);
   EXPECT_TRUE(screen_holds(run.last, "Media not ready.")) << run.outcome.out;
   EXPECT_TRUE(screen_holds(run.last, "The drive specified was not ready to be read."));

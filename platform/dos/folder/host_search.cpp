@@ -28,6 +28,25 @@ uint16_t lost_folder_error(const HostDir& dir) {
   return dir.lost_error != 0 ? dir.lost_error : kErrorNoLongerListed;
 }
 
+// A regular file that could not be opened to be told whether it holds an image, for want of
+// descriptors: a folder whose listing fails so, which the walk tells of.
+class UnopenedImage : public MetImage {
+ public:
+  UnopenedImage(std::shared_ptr<DosSession> session, uint16_t error, std::string host_path)
+      : session_(std::move(session)), error_(error), host_path_(std::move(host_path)) {}
+  std::size_t folders() const override { return 1; }
+  std::string_view folder_suffix(std::size_t) const override { return {}; }
+  void host_path(std::size_t, std::string& path) const override { path = host_path_; }
+  uint16_t search_folder(std::size_t, uint8_t, FoundEntry&, const ListingCheck&) override {
+    return session_->fail(error_);
+  }
+
+ private:
+  std::shared_ptr<DosSession> session_;
+  uint16_t error_;
+  std::string host_path_;
+};
+
 class HostSearch : public DirectorySearch {
  public:
   HostSearch(std::shared_ptr<FolderContext> context, std::shared_ptr<HostDir> dir, uint8_t mask)
@@ -300,7 +319,8 @@ class HostSearch : public DirectorySearch {
 
   // Where images are searched as folders, opens the entry at hand, a regular file, as one:
   // whether it holds an image. A file that cannot be opened is no image, and tells why when it
-  // is opened to be read.
+  // is opened to be read; but one that cannot be for want of descriptors may be one, and is a
+  // folder that cannot be listed.
   bool open_image() {
     if (!context_->images) return false;
     const int dir_fd = context_->open_dirs.fd_of(*dir_);
@@ -309,11 +329,15 @@ class HostSearch : public DirectorySearch {
     int64_t size = 0;
     const int fd = open_regular_file(dir_fd, listing_.c_name(listing_.items[index_]), true, error,
                                      size);
-    if (fd < 0) return false;
     std::string path;
+    if (fd < 0 && error != kErrorTooManyOpenFiles) return false;
     host_path(path);
-    image_ = context_->images->open(fd, static_cast<uint64_t>(size), std::move(path));
     image_folder_ = kImageFile;
+    if (fd < 0) {
+      image_ = std::make_unique<UnopenedImage>(context_->session, error, std::move(path));
+    } else {
+      image_ = context_->images->open(fd, static_cast<uint64_t>(size), std::move(path));
+    }
     return image_ != nullptr;
   }
 

@@ -35,13 +35,16 @@ std::string working_directory() {
 
 // The descriptors the main flow needs besides the directories it keeps open: two drive roots
 // (the search's and the start's), the start directory of the search, the copy that the reading
-// threads open beneath, and one more at a time for a file, for a directory opened before another
-// gives its descriptor up, or for a directory looked for at its place.
-constexpr int kMainFlowDescriptors = 5;
+// threads open beneath, one more at a time for a file, for a directory opened before another
+// gives its descriptor up, or for a directory looked for at its place, and a disk image met
+// before, still open while the threads read its files.
+constexpr int kMainFlowDescriptors = 6;
 constexpr int kMostHeldDirectories = 64;
 // What a reading thread holds at most: the directory it reads in, and a file.
 constexpr int kReadingThreadDescriptors = 2;
 constexpr int kMostReadingThreads = 64;
+// The disk images met that may be open at once beyond the one being walked and the one before.
+constexpr int kMostOpenImages = 64;
 
 // How many descriptors below `limit` are open now; counted in /proc/self/fd, or else tried one
 // by one.
@@ -68,6 +71,7 @@ int open_descriptors(int limit) {
 struct DescriptorBudget {
   std::size_t held_directories;
   int reading_threads;
+  int images;  // what is left for more disk images met, open while threads read their files
 };
 
 // The address space a reading thread takes: its stack and guard page, its buffer and its share
@@ -99,14 +103,17 @@ int threads_memory_allows() {
 
 DescriptorBudget descriptor_budget() {
   rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return {kMostHeldDirectories, kMostReadingThreads};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) {
+    return {kMostHeldDirectories, kMostReadingThreads, kMostOpenImages};
+  }
   const int most = limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur > (1 << 20)
                        ? 1 << 20
                        : static_cast<int>(limit.rlim_cur);
   const int left = most - open_descriptors(most) - kMainFlowDescriptors;
   const int held = std::clamp(left / 2, 1, kMostHeldDirectories);
   const int threads = std::clamp((left - held) / kReadingThreadDescriptors, 0, kMostReadingThreads);
-  return {static_cast<std::size_t>(held), threads};
+  const int images = std::clamp(left - held - threads * kReadingThreadDescriptors, 0, kMostOpenImages);
+  return {static_cast<std::size_t>(held), threads, images};
 }
 
 class HostDos : public DosServices {
@@ -186,7 +193,7 @@ class HostDos : public DosServices {
   }
 
   void search_images_as_folders() override {
-    if (!folders_->images) folders_->images = met_image_opener(session_);
+    if (!folders_->images) folders_->images = met_image_opener(session_, 2 + budget_.images);
   }
 
   // --- Files.

@@ -3,6 +3,7 @@
 #include "platform/dos/disk/image/met_images.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -20,6 +21,76 @@
 namespace pwk {
 namespace {
 
+// How many images met are open, by the walk and by the files of theirs handed on to reading
+// threads, each holding a descriptor; counted as each is let go, on whichever thread.
+struct OpenImages {
+  explicit OpenImages(int most) : most(most) {}
+  const int most;
+  std::atomic<int> open{0};
+};
+
+// An image file's bytes, counted among the images open as long as they are held.
+class CountedBlocks : public BlockSource {
+ public:
+  CountedBlocks(int fd, uint64_t size, std::shared_ptr<OpenImages> images)
+      : file_(fd, size), images_(std::move(images)) {
+    images_->open.fetch_add(1, std::memory_order_relaxed);
+  }
+  ~CountedBlocks() override { images_->open.fetch_sub(1, std::memory_order_relaxed); }
+  uint64_t size() const override { return file_.size(); }
+  BlockRead read(uint64_t offset, uint8_t* destination, std::size_t count) const override {
+    return file_.read(offset, destination, count);
+  }
+
+ private:
+  FileBlocks file_;
+  std::shared_ptr<OpenImages> images_;
+};
+
+// The search of an image's directory, which hands its files on to reading threads only while
+// no more images are open than the descriptors allow: else the walk reads them itself, once it
+// has taken back every file handed on before, and so lets the images of those go.
+class BoundedImageSearch : public DirectorySearch {
+ public:
+  BoundedImageSearch(std::unique_ptr<DirectorySearch> search, std::shared_ptr<OpenImages> images)
+      : search_(std::move(search)), images_(std::move(images)) {}
+
+  // Gives `entry`, just started with `status`, a search of this kind.
+  static uint16_t bound(uint16_t status, FoundEntry& entry, std::shared_ptr<OpenImages> images) {
+    if (status == 0) {
+      entry.search = std::make_unique<BoundedImageSearch>(std::move(entry.search), std::move(images));
+    }
+    return status;
+  }
+
+  uint16_t next(FoundEntry& entry) override {
+    // The entry's search is this one: the image's own moves it on.
+    return search_->next(entry);
+  }
+  uint8_t attribute(uint8_t bits) override { return search_->attribute(bits); }
+  int64_t size() override { return search_->size(); }
+  uint16_t status_error() override { return search_->status_error(); }
+  uint16_t search_within(uint8_t attributes, FoundEntry& into,
+                         const ListingCheck& keep_listing) override {
+    return bound(search_->search_within(attributes, into, keep_listing), into, images_);
+  }
+  int open_for_reading() override { return search_->open_for_reading(); }
+  void host_path(std::string& path) override { search_->host_path(path); }
+  std::unique_ptr<QueuedFile> queue_for_reading() override {
+    return may_hand_on() ? search_->queue_for_reading() : nullptr;
+  }
+  std::shared_ptr<const QueuedDirectory> queued_directory() override {
+    return may_hand_on() ? search_->queued_directory() : nullptr;
+  }
+  std::shared_ptr<ListingAhead> list_ahead() override { return search_->list_ahead(); }
+
+ private:
+  bool may_hand_on() const { return images_->open.load(std::memory_order_relaxed) <= images_->most; }
+
+  std::unique_ptr<DirectorySearch> search_;
+  std::shared_ptr<OpenImages> images_;
+};
+
 // A folder of an image: its volume (partition 0), or one of its partitions.
 struct ImageFolder {
   int partition = 0;
@@ -30,9 +101,11 @@ struct ImageFolder {
 class FatImageMet : public MetImage {
  public:
   FatImageMet(std::shared_ptr<DosSession> session, std::shared_ptr<const BlockSource> disk,
-              std::string host_path, std::vector<ImageFolder> folders)
+              std::shared_ptr<OpenImages> images, std::string host_path,
+              std::vector<ImageFolder> folders)
       : session_(std::move(session)),
         disk_(std::move(disk)),
+        images_(std::move(images)),
         host_path_(std::move(host_path)),
         folders_(std::move(folders)) {}
 
@@ -61,13 +134,15 @@ class FatImageMet : public MetImage {
     host_path(index, root_path);
     root_path += "::";
     const std::shared_ptr<const DiskFileSystem> disk = fat_file_system(std::move(image));
-    return start_image_search(session_, disk->root(), std::move(root_path), "*.*", attributes,
-                              into, keep_listing);
+    return BoundedImageSearch::bound(start_image_search(session_, disk->root(), std::move(root_path),
+                                                        "*.*", attributes, into, keep_listing),
+                                     into, images_);
   }
 
  private:
   std::shared_ptr<DosSession> session_;
   std::shared_ptr<const BlockSource> disk_;
+  std::shared_ptr<OpenImages> images_;
   std::string host_path_;
   std::vector<ImageFolder> folders_;
 };
@@ -84,11 +159,13 @@ bool describes_fat_volume(const std::vector<uint8_t>& head) {
 
 class FatImageOpener : public ImageOpener {
  public:
-  explicit FatImageOpener(std::shared_ptr<DosSession> session)
-      : session_(std::move(session)), head_(kHeadBytes) {}
+  FatImageOpener(std::shared_ptr<DosSession> session, int most_open)
+      : session_(std::move(session)),
+        images_(std::make_shared<OpenImages>(most_open)),
+        head_(kHeadBytes) {}
 
   std::unique_ptr<MetImage> open(int fd, uint64_t size, std::string host_path) override {
-    auto disk = std::make_shared<FileBlocks>(fd, size);
+    auto disk = std::make_shared<CountedBlocks>(fd, size, images_);
     const std::size_t head_bytes = static_cast<std::size_t>(std::min<uint64_t>(size, kHeadBytes));
     if (head_bytes < kBootBytes) return nullptr;
     head_.resize(head_bytes);
@@ -114,19 +191,21 @@ class FatImageOpener : public ImageOpener {
         break;
     }
     if (folders.empty()) return nullptr;
-    return std::make_unique<FatImageMet>(session_, std::move(disk), std::move(host_path),
+    return std::make_unique<FatImageMet>(session_, std::move(disk), images_, std::move(host_path),
                                          std::move(folders));
   }
 
  private:
   std::shared_ptr<DosSession> session_;
+  std::shared_ptr<OpenImages> images_;
   std::vector<uint8_t> head_;  // the first bytes of the file at hand, in room used again
 };
 
 }  // namespace
 
-std::unique_ptr<ImageOpener> met_image_opener(std::shared_ptr<DosSession> session) {
-  return std::make_unique<FatImageOpener>(std::move(session));
+std::unique_ptr<ImageOpener> met_image_opener(std::shared_ptr<DosSession> session,
+                                              int most_open) {
+  return std::make_unique<FatImageOpener>(std::move(session), std::max(1, most_open));
 }
 
 }  // namespace pwk

@@ -10,7 +10,10 @@
 
 namespace pwk {
 
-// Opens images met whose searches fail through, and open their files under, `session`.
-std::unique_ptr<ImageOpener> met_image_opener(std::shared_ptr<DosSession> session);
+// Opens images met whose searches fail through, and open their files under, `session`. While
+// more than `most_open` (at least one) are open, each holding a descriptor, the files of the
+// one being walked are not handed on to reading threads: the walk reads them, after it has taken
+// back what it handed on before, so that the images of those are let go.
+std::unique_ptr<ImageOpener> met_image_opener(std::shared_ptr<DosSession> session, int most_open);
 
 }  // namespace pwk
