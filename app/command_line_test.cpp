@@ -82,6 +82,8 @@ TEST(CommandLine, ParameterListsGiveTheirDrivePatternAndKeyword) {
            {"-0 /CASH", "C:", "\\*.*", "\"CASH\""},
            {"-s *.TXT", "C:", "\\*.TXT", "\"\""},
            {"--no-messages -0 -s E:L*.DOC /CASH", "E:", "\\L*.DOC", "\"CASH\""},
+           {"--images -0 E:L*.DOC /CASH", "E:", "\\L*.DOC", "\"CASH\""},
+           {"-- --images", "C:", "\\--images", "\"\""},
            {"\\-s", "C:", "\\-s", "\"\""},
            {"-- -0", "C:", "\\-0", "\"\""},
            {"-0 -- -- /CASH", "C:", "\\--", "\"CASH\""},
@@ -135,6 +137,19 @@ TEST(CommandLine, TheOptionsOfPlainOutputChangeNothingOnTheScreen) {
   EXPECT_NE(plain.screen.find("C:\\DOCS\\A.TXT"), std::string::npos) << plain.screen;
   for (const char* options : {"-0", "--print0", "-s", "--no-messages"}) {
     EXPECT_EQ(run_with(std::string(options) + " *.TXT").screen, plain.screen) << options;
+  }
+}
+
+// The option reaches the DOS services, which the screen's search then runs over; without it
+// they are never asked.
+TEST(CommandLine, TheImagesOptionAsksTheDosServicesToSearchImages) {
+  for (const bool images : {false, true}) {
+    HeadlessConsole console;
+    FakeDos dos;
+    dos.set_params(images ? "--images *.TXT" : "*.TXT");
+    console.press(" ");
+    run_program(console, dos);
+    EXPECT_EQ(dos.images_asked(), images);
   }
 }
 

@@ -10,7 +10,7 @@ _pwk() {
   for ((i = 1; i < COMP_CWORD; i++)); do
     [ -z "$options_ended" ] || return 0
     case ${COMP_WORDS[i]} in
-      -0 | --print0 | -s | --no-messages) ;;
+      -0 | --print0 | -s | --no-messages | --images) ;;
       --) options_ended=1 ;;
       *) return 0 ;;
     esac
@@ -18,7 +18,7 @@ _pwk() {
   local candidates=()
   if [[ $current == -* ]]; then
     [ -n "$options_ended" ] && return 0
-    candidates=(-0 --print0 -s --no-messages --)
+    candidates=(-0 --print0 -s --no-messages --images --)
     [ "$COMP_CWORD" -eq 1 ] && candidates+=(-h --help -V --version)
   else
     # A variable set but empty maps its letter to nothing, yet counts as a mapping.

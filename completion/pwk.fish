@@ -6,7 +6,7 @@
 # its own, stand before it.
 function __pwk_options_may_follow
     for word in (commandline -opc)[2..-1]
-        contains -- $word -0 --print0 -s --no-messages; or return 1
+        contains -- $word -0 --print0 -s --no-messages --images; or return 1
     end
 end
 
@@ -19,7 +19,7 @@ function __pwk_pattern_may_follow
             test $i -eq (count $words)
             return
         end
-        contains -- $words[$i] -0 --print0 -s --no-messages; or return 1
+        contains -- $words[$i] -0 --print0 -s --no-messages --images; or return 1
     end
 end
 
@@ -41,6 +41,7 @@ complete -c pwk -n '__fish_is_first_arg' -s V -l version -d 'the version'
 complete -c pwk -n __pwk_options_may_follow -s 0 -l print0 -d 'end each path with a NUL'
 complete -c pwk -n __pwk_options_may_follow -s s -l no-messages \
     -d 'name no file or folder that cannot be read'
+complete -c pwk -n __pwk_options_may_follow -l images -d 'search the disk images met as folders too'
 complete -c pwk -n '__pwk_options_may_follow; and string match -q -- "-*" (commandline -ct)' \
     -a -- -d 'end the options'
 complete -c pwk -n '__pwk_pattern_may_follow; and not string match -q -- "-*" (commandline -ct)' \

@@ -41,8 +41,8 @@ fish_candidates() {
 
 # A word that begins with "-" is an option where options may stand, any other the file
 # pattern's drive.
-first="-- --help --no-messages --print0 --version -0 -h -s -V"
-later="-- --no-messages --print0 -0 -s"
+first="-- --help --images --no-messages --print0 --version -0 -h -s -V"
+later="-- --images --no-messages --print0 -0 -s"
 # env | words, the last the one completed | the candidates
 cases=(
   "|''|C:"
@@ -55,6 +55,8 @@ cases=(
   "|-s ''|C:"
   "|--no-messages -0 -|$later"
   "|--n|--no-messages"
+  "|--i|--images"
+  "|--images ''|C:"
   "|-0 --h|"
   "|-- ''|C:"
   "|-- -|"

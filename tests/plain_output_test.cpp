@@ -270,7 +270,7 @@ TEST_F(PlainOutput, OptionsAnswerRefuseOrLeaveAPattern) {
       // The usage screen's text, then how the program is used on this machine.
       EXPECT_EQ(run.out.substr(0, usage.size()), usage);
       for (const char* told :
-           {"-0, --print0", "-s, --no-messages", "-h, --help", "-V, --version", "--  ",
+           {"-0, --print0", "-s, --no-messages", "--images", "-h, --help", "-V, --version", "--  ",
             "PWK_DRIVE_D=/mnt/data", "C: is / ", "walks the whole machine", "PWK  ", "PWK_THREADS",
             "NO_COLOR", "man pwk"})
         EXPECT_NE(run.out.find(told, usage.size()), std::string::npos) << told;

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos/disk/image_tools_testing.h"
 #include "tests/tmux_session.h"
 
 namespace pwk::testing {
@@ -347,6 +348,24 @@ TEST_F(ScreensInTerminal, MaskListsExactlyTheMatchingFilesInOrder) {
   EXPECT_EQ(screen_text(screen, 8, 10, 20), "K:\\LETTERS\\LOAN.DOC ");
   EXPECT_EQ(screen_text(screen, 8, 11, 20), "K:\\LIST.DOC         ");
   EXPECT_EQ(screen_text(screen, 8, 12, 20), std::string(20, ' '));
+  session->send_keys({"Space"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
+}
+
+// A floppy image beside the folders, searched as one of them: its files at its place, by the DOS
+// path through the image's name.
+TEST_F(ScreensInTerminal, ImagesAreSearchedAsFoldersAtTheirPlace) {
+  if (!missing_image_tools().empty()) GTEST_SKIP() << "mtools is not installed";
+  const std::string image = (tree_ / "DISK07.IMG").string();
+  must_run({"mformat", "-C", "-f", "1440", "-i", image, "::"});
+  must_run({"mmd", "-i", image, "::/LETTERS"});
+  must_run({"mcopy", "-i", image, (tree_ / "LETTERS" / "LOAN.DOC").string(), "::/LETTERS/"});
+  auto session = start("--images 'K:*.DOC' /CASH");
+  ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+  TerminalScreen screen = session->screen();
+  EXPECT_EQ(screen_text(screen, 8, 10, 34), "K:\\DISK07.IMG\\LETTERS\\LOAN.DOC    ");
+  EXPECT_EQ(screen_text(screen, 8, 11, 34), "K:\\LETTERS\\LOAN.DOC" + std::string(15, ' '));
+  EXPECT_EQ(screen_text(screen, 8, 12, 34), std::string(34, ' '));
   session->send_keys({"Space"});
   ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
 }
