@@ -582,6 +582,75 @@ TEST_F(DamagedImage, ImageIsLeftAsItWas) {
   EXPECT_TRUE(same_time(before.st_atim, after.st_atim));
 }
 
+// Two sibling directories whose entries name the same two children, level after level, as a
+// damaged FAT may have them: each directory is entered from one directory only, the one the walk
+// entered it from first, so that the walk visits each once where it would visit 2^22 paths.
+TEST_F(DiskImageDrive, DirectoriesThatTwoDirectoriesListAreEnteredOnce) {
+  constexpr int kDepth = 22;
+  image_ = (scratch_ / "twice.img").string();
+  must_run({"mkfs.fat", "-C", "-F", "12", image_, "1440"});
+  // Xk holds X(k+1), Y(k+1) and F.TXT; Yk is made a copy of Xk but for its "." entry.
+  std::string prefix;
+  for (int k = 1; k <= kDepth; ++k) {
+    const std::string level = std::to_string(k);
+    must_run({"mmd", "-i", image_, "::" + prefix + "/X" + level, "::" + prefix + "/Y" + level});
+    prefix += "/X" + level;
+  }
+  for (std::string at = prefix; !at.empty(); at = at.substr(0, at.rfind('/'))) {
+    must_run({"mcopy", "-i", image_, scratch_.file("F.TXT", "cash"), "::" + at + "/"});
+  }
+  std::string reason;
+  const std::unique_ptr<FatImage> fat = open_fat_image(image_, reason);
+  ASSERT_TRUE(fat) << reason;
+  const FatLayout layout = fat->layout();
+  const auto cluster_offset = [&](uint32_t cluster) {
+    return layout.data_offset + uint64_t{cluster - 2} * layout.cluster_bytes;
+  };
+  std::vector<FatEntry> entries;
+  FatDirectory directory = fat->root();
+  for (int k = 1; k <= kDepth; ++k) {
+    ASSERT_EQ(fat->list(directory, entries), FatError::kNone);
+    const auto named = [&](const std::string& name) {
+      const auto at = std::find_if(entries.begin(), entries.end(),
+                                   [&](const FatEntry& e) { return e.name == name; });
+      if (at == entries.end()) throw std::runtime_error("no " + name);
+      return *at;
+    };
+    const FatEntry x = named("X" + std::to_string(k)), y = named("Y" + std::to_string(k));
+    std::string copy = file_bytes(image_).substr(cluster_offset(x.first_cluster),
+                                                 layout.cluster_bytes);
+    copy[26] = static_cast<char>(y.first_cluster & 0xFF);
+    copy[27] = static_cast<char>(y.first_cluster >> 8);
+    put_bytes(image_, cluster_offset(y.first_cluster), copy);
+    FatDirectory child;
+    ASSERT_EQ(fat->enter(directory, x, child), FatError::kNone);
+    directory = child;
+  }
+  // The walk of Xk: that of X(k+1), the file of the copy Y(k+1), its own file.
+  std::function<Lines(int, const std::string&)> walk = [&](int k, const std::string& at) {
+    const std::string here = at + "/X" + std::to_string(k);
+    Lines files;
+    if (k < kDepth) {
+      files = walk(k + 1, here);
+      files.push_back(here + "/Y" + std::to_string(k + 1) + "/F.TXT");
+    }
+    files.push_back(here + "/F.TXT");
+    return files;
+  };
+  Lines expected = walk(1, "");
+  expected.push_back("/Y1/F.TXT");
+  for (const Lines& args : {Lines{"A:*.*"}, Lines{"A:*.*", "/cash"}}) {
+    for (const std::string threads : {"1", ""}) {
+      SCOPED_TRACE(args.size() == 1 ? "names" : "keyword, threads " + threads);
+      const ChildOutcome outcome = run_pwk(args, drive_env(image_, threads));
+      ASSERT_FALSE(outcome.timed_out);
+      EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+      EXPECT_EQ(lines_of(outcome.out), host_paths(expected));
+      if (args.size() == 1) break;
+    }
+  }
+}
+
 // A partitioned disk: the first FAT partition without a number, partition N with "@N", each
 // named for mtools by its first byte.
 TEST_F(DiskImageDrive, PartitionIsChosenByTheMapping) {

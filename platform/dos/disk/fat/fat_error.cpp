@@ -38,7 +38,8 @@ const char* describe(FatError error) {
     case FatError::kDirectoryCycle:
       return "a directory is one of the directories above it";
     case FatError::kDirectoryCrossLinked:
-      return "a directory entry names a cluster that holds no directory of its own";
+      return "a directory entry names a cluster that holds no directory of its own, or one that "
+             "another directory leads to";
     case FatError::kDirectoryTooLong:
       return "a directory goes on past 65,536 entries";
   }

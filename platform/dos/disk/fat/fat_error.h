@@ -19,9 +19,10 @@ enum class FatError : uint8_t {
   kChainOutOfRange,  // it leads to a cluster number past the volume's last cluster
   kChainShort,       // it ends before the file's size is reached
   // A directory that cannot be taken as one:
-  kDirectoryCycle,        // its cluster is the root's or that of a directory above it
-  kDirectoryCrossLinked,  // no "." in its cluster names it (as in a file's), or an earlier entry
-                          // of the same directory names its cluster
+  kDirectoryCycle,        // its cluster is the root's or its parent's
+  kDirectoryCrossLinked,  // no "." in its cluster names it (as in a file's), an earlier entry
+                          // of the same directory names its cluster, or the walk entered it
+                          // from another directory
   kDirectoryTooLong,      // it goes on past the 65,536 entries a directory can hold
 };
 

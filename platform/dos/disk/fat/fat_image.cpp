@@ -40,6 +40,12 @@ void mark_shared_clusters(std::vector<FatEntry>& entries) {
 
 }  // namespace
 
+bool FatWalk::enter(uint32_t cluster, uint32_t parent) {
+  std::lock_guard lock(mutex_);
+  const auto [entered, fresh] = parent_of_.emplace(cluster, parent);
+  return fresh || entered->second == parent;
+}
+
 FatImage::FatImage(FatVolume volume)
     : volume_(std::move(volume)), table_(*volume_.bytes, volume_.layout) {}
 
@@ -65,27 +71,32 @@ int64_t FatImage::disk_free() const {
   return int64_t{free} * l.cluster_bytes;
 }
 
+uint32_t FatImage::root_cluster() const {
+  return layout().type == FatType::kFat32 ? layout().root_cluster : 0;
+}
+
 FatDirectory FatImage::root() const {
   FatDirectory root;
-  root.cluster = layout().type == FatType::kFat32 ? layout().root_cluster : 0;
+  root.cluster = root_cluster();
+  root.walk = std::make_shared<FatWalk>();
   return root;
 }
 
 FatError FatImage::enter(const FatDirectory& parent, const FatEntry& entry,
                          FatDirectory& child) const {
   const uint32_t cluster = entry.first_cluster;
-  if (cluster == 0 || cluster == parent.cluster ||
-      std::find(parent.above.begin(), parent.above.end(), cluster) != parent.above.end()) {
+  if (cluster == 0 || cluster == parent.cluster || cluster == root_cluster()) {
     return FatError::kDirectoryCycle;
   }
   const FatLink first = table_.classify(cluster);
   if (first.kind == FatLink::kEnd) return FatError::kChainOutOfRange;
   if (first.kind != FatLink::kNext) return chain_error(first.kind);
-  if (entry.shares_cluster) return FatError::kDirectoryCrossLinked;
+  if (entry.shares_cluster || !parent.walk->enter(cluster, parent.cluster)) {
+    return FatError::kDirectoryCrossLinked;
+  }
   child.root = false;
   child.cluster = cluster;
-  child.above = parent.above;
-  child.above.push_back(parent.cluster);
+  child.walk = parent.walk;
   return FatError::kNone;
 }
 

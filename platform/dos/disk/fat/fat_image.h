@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/disk/block_source.h"
@@ -19,11 +21,29 @@
 
 namespace pwk {
 
-// A directory of the volume, and the way to it from the root.
+// The directories one walk of the volume has entered, from its root down, each with the
+// directory it was entered from. A sound FAT has one path to each directory, so an entry that
+// leads to a directory entered from another one (a directory above it, or one that two
+// directories list, as where a damaged FAT's sibling directories list the same children level
+// after level) is not entered: a walk enters each directory from one directory at most, however
+// the volume is damaged, and so lists it once. Several threads may enter directories of one walk
+// at once.
+class FatWalk {
+ public:
+  // Whether the directory of `cluster` may be entered from the directory of `parent`: it was
+  // never entered in this walk, or only from `parent`.
+  bool enter(uint32_t cluster, uint32_t parent);
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<uint32_t, uint32_t> parent_of_;
+};
+
+// A directory of the volume, and the walk it was reached in.
 struct FatDirectory {
   bool root = true;
   uint32_t cluster = 0;  // its first cluster; 0 for the fixed root directory of FAT12 and FAT16
-  std::vector<uint32_t> above;  // the clusters of the directories above it, the root's included
+  std::shared_ptr<FatWalk> walk;
 };
 
 class FatImage {
@@ -44,11 +64,12 @@ class FatImage {
   // than the volume's clusters, or else counted in the FAT; -1 when the FAT cannot be read.
   int64_t disk_free() const;
 
+  // The root directory, where a walk of the volume begins: each call begins another.
   FatDirectory root() const;
-  // The subdirectory that `entry` (an entry of `parent` with the directory bit) stands for:
-  // kDirectoryCycle when its cluster is one of the directories' on the way to it, the chain
-  // error of its first cluster, or kDirectoryCrossLinked when the entry shares its cluster with
-  // an earlier one.
+  // The subdirectory that `entry` (an entry of `parent` with the directory bit) stands for, in
+  // the walk of `parent`: kDirectoryCycle when its cluster is the root's or the parent's, the
+  // chain error of its first cluster, or kDirectoryCrossLinked when the entry shares its cluster
+  // with an earlier one of the parent or the walk entered its directory from another one.
   FatError enter(const FatDirectory& parent, const FatEntry& entry, FatDirectory& child) const;
   // The entries of `directory` in their order, up to its end mark, the volume label, "." and
   // ".." among them wherever they stand. On an error `entries` holds those met before it, as DOS
@@ -63,6 +84,9 @@ class FatImage {
   const FatTable& table() const { return table_; }
 
  private:
+  // The root directory's first cluster; 0 for the fixed root directory of FAT12 and FAT16.
+  uint32_t root_cluster() const;
+
   FatVolume volume_;
   FatTable table_;
 };

@@ -17,7 +17,7 @@ enum class IsoError : uint8_t {
   kSectionsBroken,             // a file's sections are not followed by its last one
   kInterleaveGapWithoutUnits,  // gaps between file units of no blocks
   // A directory that cannot be taken as one:
-  kDirectoryCycle,        // its extent is its parent's or that of a directory above it
+  kDirectoryCycle,        // its extent is the root's or its parent's
   kDirectoryCrossLinked,  // its records do not lead back to it and its parent, or an earlier
                           // subdirectory of the same parent has its extent
   kDirectoryTooLong,      // it holds more than the 16 MiB of records a directory may here

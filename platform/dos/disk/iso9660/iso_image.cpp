@@ -58,8 +58,7 @@ IsoDirectory IsoImage::root() const {
 IsoError IsoImage::enter(const IsoDirectory& parent, const IsoEntry& entry,
                          IsoDirectory& child) const {
   const uint32_t block = entry.sections.front().block;
-  if (block == parent.section.block ||
-      std::find(parent.above.begin(), parent.above.end(), block) != parent.above.end()) {
+  if (block == parent.section.block || block == volume_.root.block) {
     return IsoError::kDirectoryCycle;
   }
   if (entry.shares_extent) return IsoError::kDirectoryCrossLinked;
@@ -67,8 +66,6 @@ IsoError IsoImage::enter(const IsoDirectory& parent, const IsoEntry& entry,
   child.section = entry.sections.front();
   child.joliet = entry.joliet;
   child.parent_block = parent.section.block;
-  child.above = parent.above;
-  child.above.push_back(parent.section.block);
   return IsoError::kNone;
 }
 

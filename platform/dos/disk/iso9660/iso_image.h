@@ -21,13 +21,14 @@
 
 namespace pwk {
 
-// A directory of the volume, and the way to it from the root.
+// A directory of the volume, and its parent. Its own records lead back to it and to its parent
+// (else it cannot be listed), so a directory is entered from one directory only and a walk of
+// the volume lists each directory once at most, however the image is damaged.
 struct IsoDirectory {
   bool root = true;
-  IsoSection section;           // where its records stand
-  IsoSection joliet;            // its Joliet directory; no bytes when it has none
-  uint32_t parent_block = 0;    // the block its parent's records begin at
-  std::vector<uint32_t> above;  // the blocks of the directories above it, the root's included
+  IsoSection section;         // where its records stand
+  IsoSection joliet;          // its Joliet directory; no bytes when it has none
+  uint32_t parent_block = 0;  // the block its parent's records begin at
 };
 
 // Where the long names of the files come from.
@@ -52,8 +53,9 @@ class IsoImage {
 
   IsoDirectory root() const;
   // The subdirectory that `entry` (an entry of `parent` with the directory bit, neither "."
-  // nor "..") stands for: kDirectoryCycle when its extent is one of the directories' on the
-  // way to it, kDirectoryCrossLinked when an earlier entry of the parent has its extent.
+  // nor "..") stands for: kDirectoryCycle when its extent is the root's or the parent's,
+  // kDirectoryCrossLinked when an earlier entry of the parent has its extent. One that leads to a
+  // directory further above is refused by its own records when it is listed.
   IsoError enter(const IsoDirectory& parent, const IsoEntry& entry, IsoDirectory& child) const;
   // The entries of `directory` as decode_directory gives them, with the Joliet names where the
   // image has no Rock Ridge, and every long name left empty filled with the DOS name.
