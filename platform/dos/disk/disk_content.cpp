@@ -138,17 +138,21 @@ bool is_early_floppy(Bytes head, uint64_t size) {
   return size <= 2949120 && little(head, 512, 1) >= 0xF8 && little(head, 513, 2) == 0xFFFF;
 }
 
+// The ext family by the features of its superblock, 1024 bytes into the volume.
 DiskContent ext_kind(Bytes head) {
   constexpr std::size_t kSuper = 1024;
   const uint64_t compatible = little(head, kSuper + 0x5C, 4);
   const uint64_t incompatible = little(head, kSuper + 0x60, 4);
   const uint64_t read_only = little(head, kSuper + 0x64, 4);
-  // Beyond ext3's features (file types, recovery, journal device, meta groups; sparse
-  // superblocks, large files, directory trees) every one is ext4's.
-  if ((incompatible & ~uint64_t{0x1F}) != 0 || (read_only & ~uint64_t{0x7}) != 0) {
+  constexpr uint64_t kHasJournal = 0x0004;  // of the compatible features
+  // The features ext3 knows: file types, recovery, meta groups; sparse groups, large files,
+  // directory trees. A volume with any other is ext4's.
+  constexpr uint64_t kExt3Incompatible = 0x0002 | 0x0004 | 0x0010;
+  constexpr uint64_t kExt3ReadOnly = 0x0001 | 0x0002 | 0x0004;
+  if ((incompatible & ~kExt3Incompatible) != 0 || (read_only & ~kExt3ReadOnly) != 0) {
     return DiskContent::kExt4;
   }
-  return (compatible & 0x4) != 0 ? DiskContent::kExt3 : DiskContent::kExt2;
+  return (compatible & kHasJournal) != 0 ? DiskContent::kExt3 : DiskContent::kExt2;
 }
 
 DiskContent file_system(Bytes head, uint64_t size) {

@@ -5,16 +5,15 @@
 #include <vector>
 
 #include "platform/dos/disk/block_window.h"
+#include "platform/dos/disk/disk_content.h"
 #include "platform/dos/disk/fat/fat_error.h"
-#include "platform/dos/disk/other_file_system.h"
 #include "platform/dos/disk/partition_table.h"
 
 namespace pwk {
 namespace {
 
 // Reads the boot sector of the volume that begins at `first_byte` of `disk` and may take up to
-// `bytes`. Where it is no FAT volume, `named` tells whether `reason` names the file system it
-// holds.
+// `bytes`. Where it is no FAT volume, `named` tells whether `reason` names what it holds.
 bool read_volume(const std::shared_ptr<const BlockSource>& disk, uint64_t first_byte,
                  uint64_t bytes, FatVolume& volume, std::string& reason, bool& named) {
   const BlockWindow room(disk, first_byte, bytes);
@@ -24,10 +23,13 @@ bool read_volume(const std::shared_ptr<const BlockSource>& disk, uint64_t first_
     return false;
   }
   if (!read_boot_sector(start, room.size(), volume.layout, reason)) {
-    const std::string other = other_file_system(room);
-    named = !other.empty();
+    // What its content is, where that can be told; a FAT volume's or a partition table's own
+    // complaint says more.
+    const DiskContent content = identify_disk_content(room);
+    named = content != DiskContent::kUnknown && content != DiskContent::kFatVolume &&
+            content != DiskContent::kPartitionedDisk;
     if (named) {
-      reason = "it holds an " + other + " volume, not a FAT one";
+      reason = std::string("it holds ") + describe(content) + ", not a FAT one";
     } else if (!begins_with_boot_jump(start)) {
       // The complaint about its parameter block would be about bytes that are none.
       reason = "its first sector holds no FAT boot sector";
