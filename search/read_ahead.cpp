@@ -431,14 +431,15 @@ void ReadAhead::Shared::read_soon(Run& run, std::size_t first) {
   }
 }
 
-// The read-only and size tests, on the status the file has now, then its opening. A file is not
-// opened once the search is over.
+// The read-only and size tests, on the status the file has now (the read-only bit a file's own,
+// as the walk takes it), then its opening. A file is not opened once the search is over.
 bool ReadAhead::Shared::open_when_tests_pass(QueuedFile& file, BlockScan& outcome) {
   uint8_t attribute = 0;
   int64_t size = 0;
   // A file gone since its folder was listed is told of as its open would tell it.
   outcome.error = file.status(attribute, size);
-  if (outcome.error != 0 || (attribute & (kReadOnly | kSystem)) || size < tables.key_len) {
+  const bool read_only = (attribute & kReadOnly) && !file.medium_read_only();
+  if (outcome.error != 0 || read_only || (attribute & kSystem) || size < tables.key_len) {
     return false;
   }
   if (stopping) {

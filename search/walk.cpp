@@ -156,9 +156,10 @@ class Walk {
 
 // The file tests of the keyword walk, each dropping the files that fail it, in the design's
 // order: the read-only bit, the size, the extension, the name; the scan of the contents comes
-// last.
-bool read_only_bit_clear(const FoundEntry& entry) {
-  return !entry.attribute(kReadOnly);
+// last. The read-only bit drops a file whose own bit it is: on a CD every file has the bit, its
+// medium's, and the search reads them all, where it would find nothing.
+bool not_read_only(const FoundEntry& entry) {
+  return !entry.attribute(kReadOnly) || entry.medium_read_only();
 }
 bool at_least_keyword_long(const SearchPlan& plan, const FoundEntry& entry) {
   return entry.size() >= plan.keyword_tables.key_len;
@@ -192,7 +193,7 @@ bool name_passes(const SearchPlan& plan, const FoundEntry& entry) {
 // open, which tells why it cannot be read, as on DOS, where the listing holds the status.
 bool status_passes(const SearchPlan& plan, const FoundEntry& entry) {
   if (entry.status_error() != 0) return true;
-  return read_only_bit_clear(entry) && at_least_keyword_long(plan, entry);
+  return not_read_only(entry) && at_least_keyword_long(plan, entry);
 }
 
 }  // namespace

@@ -31,6 +31,9 @@ std::string drive_fault(char letter) {
 std::vector<std::string> ignored_drive_settings() {
   return dos_services->ignored_drive_settings();
 }
+DriveReport drive_report(char letter) {
+  return dos_services->drive_report(letter);
+}
 
 uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
                     const ListingCheck& keep_listing) {

@@ -54,6 +54,8 @@ class QueuedFile {
   virtual void read_soon() {}
   virtual void close() = 0;
   virtual std::string host_path() const = 0;
+  // Whether its read-only bit is its medium's, not its own: a CD's files all have the bit.
+  virtual bool medium_read_only() const { return false; }
 };
 
 // What a reading thread does with each file of a QueuedDirectory it is handed.
@@ -99,6 +101,9 @@ class DirectorySearch {
   // Those of `bits` that the current entry's attribute holds. Asking only for the directory,
   // hidden and system bits never needs more than the directory listing itself.
   virtual uint8_t attribute(uint8_t bits) = 0;
+  // Whether the read-only bit of the entries it delivers is their medium's, not each file's
+  // own: every file of a CD has it, as a DOS CD-ROM driver showed them.
+  virtual bool medium_read_only() { return false; }
   virtual int64_t size() = 0;
   // When the current entry is a file whose status (its read-only bit and size) cannot be had,
   // the DOS error of that, as its open would give it; else 0.
@@ -132,8 +137,18 @@ struct FoundEntry {
   std::string name;  // as the host names it
 
   uint8_t attribute(uint8_t bits) const { return search->attribute(bits); }
+  bool medium_read_only() const { return search->medium_read_only(); }
   int64_t size() const { return search->size(); }
   uint16_t status_error() const { return search->status_error(); }
+};
+
+// What a drive letter stands for, for the host's list of drives, in the host's own terms: a line
+// that names the folder or the image file the letter is set to, then what it holds, a line for
+// each thing (for an image its kind, its partitions and the volume searched, with its figures),
+// and why it cannot be read where it cannot. No lines for a letter set to nothing.
+struct DriveReport {
+  std::vector<std::string> lines;
+  bool ready = false;
 };
 
 // Drives and directories: the current drive and directory of each drive, and disk figures.
@@ -150,6 +165,8 @@ class DriveServices {
   virtual std::string drive_fault(char letter) = 0;
   // The settings that look like a drive's mapping but name no drive, which were ignored.
   virtual std::vector<std::string> ignored_drive_settings() = 0;
+  // What the drive `letter` (A to Z) stands for.
+  virtual DriveReport drive_report(char letter) = 0;
 };
 
 // The directory search: a search path's first entry. The next ones, and the searches further
@@ -215,6 +232,7 @@ int64_t disk_free(uint8_t drive);
 int64_t disk_size(uint8_t drive);
 std::string drive_fault(char letter);
 std::vector<std::string> ignored_drive_settings();
+DriveReport drive_report(char letter);
 
 uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
                     const ListingCheck& keep_listing = {});

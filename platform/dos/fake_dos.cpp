@@ -474,6 +474,13 @@ std::string FakeDos::drive_fault(char letter) {
   return "";
 }
 
+DriveReport FakeDos::drive_report(char letter) {
+  const int index = raise_letter(letter) - 'A';
+  if (index < 0 || index >= 26 || !drives_[index].root) return {};
+  return {{std::string(1, raise_letter(letter)) + ": a drive of the test DOS"},
+          drives_[index].ready};
+}
+
 uint32_t FakeDos::read_block(int handle, uint8_t* destination, uint32_t count) {
   uint16_t error = 0;
   const uint32_t n = read_handle(handle, destination, count, error);

@@ -128,6 +128,8 @@ class FakeDos : public DosServices {
   std::string drive_fault(char letter) override;
   // The variables of its environment that misname a drive.
   std::vector<std::string> ignored_drive_settings() override;
+  // A line that names the test DOS's drive, and whether it is ready.
+  DriveReport drive_report(char letter) override;
 
   uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
                       const ListingCheck& keep_listing = {}) override;

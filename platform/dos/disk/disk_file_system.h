@@ -2,7 +2,7 @@
 // their entries stand on disk, each entry with its DOS name, long name, attribute and size; a
 // subdirectory entered; a file's bytes read; the disk figures. Every damage is told as the DOS
 // error a drive gives for it, never a hang or a read outside the disk. Once it is open, all of
-// it may be used from several threads at once. FAT is one such file system.
+// it may be used from several threads at once. FAT and ISO 9660 are such file systems.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +76,9 @@ class DiskDirectory {
   // 0, or the DOS error that stopped the listing: the entries before the damage are there, as
   // DOS delivered them before it failed.
   virtual uint16_t error() const = 0;
+  // Whether its entries are read-only because the disk is, as every file of a CD is: their
+  // read-only bit is then no file's own.
+  virtual bool medium_read_only() const = 0;
   // The subdirectory of entry `index` (a directory, not "." or ".."), listed into `child`: 0,
   // or the DOS error that keeps it from being entered, as where it is a directory above it.
   virtual uint16_t enter(std::size_t index, std::unique_ptr<DiskDirectory>& child) const = 0;
@@ -86,11 +89,15 @@ class DiskDirectory {
 class DiskFileSystem {
  public:
   virtual ~DiskFileSystem() = default;
-  // The root directory, listed.
+  // The root directory, listed: the start of a walk of the volume, in which a directory is
+  // entered from one directory at most, and so listed once, however the disk is damaged.
   virtual std::unique_ptr<DiskDirectory> root() const = 0;
   // Bytes free and in all, -1 when they cannot be had.
   virtual int64_t disk_free() const = 0;
   virtual int64_t disk_size() const = 0;
+  // What it is, for the list of drives: its kind and its volume label, as recorded (code page
+  // 437 bytes), such as FAT16, label "DOS622".
+  virtual std::string description() const = 0;
 };
 
 }  // namespace pwk

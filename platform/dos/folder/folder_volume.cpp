@@ -117,6 +117,16 @@ class FolderVolume : public Volume {
     return static_cast<int64_t>(figures.f_blocks) * static_cast<int64_t>(figures.f_frsize);
   }
 
+  std::vector<std::string> report() override {
+    if (!ready()) {
+      return {root_error_ == ENOENT ? "folder: missing"
+                                    : std::string("folder: cannot be opened: ") +
+                                          std::strerror(root_error_)};
+    }
+    return {"folder: " + std::to_string(disk_size()) + " bytes, " + std::to_string(disk_free()) +
+            " free on its file system"};
+  }
+
  private:
   // The folder, open for the whole run from its first use; its descriptor -1 when it cannot be
   // opened.

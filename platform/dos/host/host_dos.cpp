@@ -116,13 +116,18 @@ DescriptorBudget descriptor_budget() {
   return {static_cast<std::size_t>(held), threads, images};
 }
 
+int processors() {
+  cpu_set_t cpus;
+  return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
+}
+
 class HostDos : public DosServices {
  public:
   HostDos(int argc, char** argv, char** envp)
       : budget_(descriptor_budget()),
         session_(std::make_shared<DosSession>()),
         folders_(std::make_shared<FolderContext>(budget_.held_directories, session_)),
-        drives_(folders_),
+        drives_(folders_, processors()),
         envp_(envp) {
     drives_.load(envp, working_directory());
     folders_->mounts.load("/proc/self/mounts");
@@ -177,6 +182,7 @@ class HostDos : public DosServices {
 
   std::string drive_fault(char letter) override { return drives_.fault(letter); }
   std::vector<std::string> ignored_drive_settings() override { return drives_.ignored(); }
+  DriveReport drive_report(char letter) override { return drives_.report(letter); }
 
   // --- The directory search.
   uint16_t find_first(std::string_view path, uint8_t attributes, FoundEntry& entry,
@@ -216,10 +222,7 @@ class HostDos : public DosServices {
   uint16_t file_status() override { return session_->take_file_status(); }
 
   // --- The process.
-  int available_processors() override {
-    cpu_set_t cpus;
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
-  }
+  int available_processors() override { return processors(); }
   int reading_thread_room() override {
     return std::min(budget_.reading_threads, threads_memory_allows());
   }

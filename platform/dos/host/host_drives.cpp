@@ -71,7 +71,7 @@ void HostDrives::load(char** envp, std::string_view cwd) {
     } else if (slash_after_[drive]) {
       volumes_[drive] = folder_volume(roots_[drive] + "/", folders_);
     } else {
-      volumes_[drive] = disk_image_volume(roots_[drive], folders_->session);
+      volumes_[drive] = disk_image_volume(roots_[drive], folders_->session, container_handles_);
     }
   }
   // Without a mapped directory that holds the working directory, the lowest letter with a
@@ -119,6 +119,17 @@ std::string HostDrives::fault(char letter) {
     return "Set " + variable + " to the folder" + stands_for + keep_c + ".";
   }
   return volumes_[drive]->fault(raised);
+}
+
+DriveReport HostDrives::report(char letter) {
+  const char raised = raise_letter(letter);
+  if (raised < 'A' || raised > 'Z' || roots_[raised - 'A'].empty()) return {};
+  const int drive = raised - 'A';
+  DriveReport report;
+  report.lines.push_back(std::string(1, raised) + ": " + roots_[drive]);
+  for (std::string& line : volumes_[drive]->report()) report.lines.push_back(std::move(line));
+  report.ready = ready(drive);
+  return report;
 }
 
 }  // namespace pwk

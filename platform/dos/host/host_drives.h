@@ -16,8 +16,11 @@ namespace pwk {
 
 class HostDrives {
  public:
-  // The folders mapped are searched with what `folders` holds for every folder.
-  explicit HostDrives(std::shared_ptr<FolderContext> folders) : folders_(std::move(folders)) {}
+  // The folders mapped are searched with what `folders` holds for every folder; the disk of a
+  // container is read through up to `container_handles` handles of its library, one for each
+  // thread that reads at once.
+  explicit HostDrives(std::shared_ptr<FolderContext> folders, int container_handles = 1)
+      : folders_(std::move(folders)), container_handles_(container_handles) {}
 
   // Maps the letters from the PWK_DRIVE_<letter> variables of `envp` (C: to "/" when there
   // are none; a regular file, or one with "@N" after its name, is a disk image, but not when a
@@ -43,9 +46,13 @@ class HostDrives {
   // Why the drive named by `letter` cannot be reached or read, as a sentence for the user: the
   // variable to set, or what its volume says; empty when it can.
   std::string fault(char letter);
+  // What the drive named by `letter` stands for: its letter and mapping, then what its volume
+  // says it holds.
+  DriveReport report(char letter);
 
  private:
   std::shared_ptr<FolderContext> folders_;
+  int container_handles_;
   std::array<std::string, 26> roots_;
   std::array<std::unique_ptr<Volume>, 26> volumes_;
   std::array<bool, 26> named_{};        // its variable is set, maybe empty

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/dos_path.h"
@@ -45,6 +46,10 @@ class Volume {
   // Bytes free and in all, -1 when they cannot be had.
   virtual int64_t disk_free() = 0;
   virtual int64_t disk_size() = 0;
+  // What it holds, a line for each thing, for the host's list of drives: a folder, or the kind
+  // of disk image, its partitions and the volume searched, with the figures of what is searched
+  // or, the last line, why it cannot be.
+  virtual std::vector<std::string> report() = 0;
 };
 
 }  // namespace pwk

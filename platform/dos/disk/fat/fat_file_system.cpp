@@ -2,10 +2,12 @@
 // its damages told by their DOS errors.
 #include "platform/dos/disk/fat/fat_file_system.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/dos/disk/fat/fat_file.h"
+#include "platform/dos/dos_constants.h"
 
 namespace pwk {
 namespace {
@@ -35,6 +37,7 @@ class FatDiskDirectory : public DiskDirectory {
   std::size_t size() const override { return entries_.size(); }
   const DiskEntry& entry(std::size_t index) const override { return entries_[index]; }
   uint16_t error() const override { return error_; }
+  bool medium_read_only() const override { return false; }
 
   uint16_t enter(std::size_t index, std::unique_ptr<DiskDirectory>& child) const override {
     FatDirectory within;
@@ -66,10 +69,27 @@ class FatFileSystem : public DiskFileSystem {
   }
   int64_t disk_free() const override { return image_->disk_free(); }
   int64_t disk_size() const override { return image_->disk_size(); }
+  std::string description() const override;
 
  private:
   std::shared_ptr<const FatImage> image_;
 };
+
+// The volume label as DOS shows it: the root directory's label entry, its eleven bytes without
+// the padding.
+std::string FatFileSystem::description() const {
+  static const char* const kTypes[] = {"FAT12", "FAT16", "FAT32"};
+  std::string text = kTypes[static_cast<int>(image_->layout().type)];
+  std::vector<FatEntry> entries;
+  image_->list(image_->root(), entries);
+  for (const FatEntry& entry : entries) {
+    if (!(entry.attribute & kVolumeLabel) || (entry.attribute & kDirectory)) continue;
+    std::string label = entry.name;
+    if (label.size() > 9 && label[8] == '.') label.erase(8, 1);
+    return text + ", label \"" + label + "\"";
+  }
+  return text + ", no label";
+}
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/dos/disk/disk_file_system.h"
-#include "platform/dos/disk/fat/fat_file_system.h"
+#include "platform/dos/disk/image/disk_image.h"
 #include "platform/dos/disk/image/image_search.h"
 #include "platform/dos/disk/image_mapping.h"
 #include "platform/dos/dos_path.h"
@@ -16,8 +16,8 @@ namespace {
 
 class DiskImageVolume : public Volume {
  public:
-  DiskImageVolume(std::string mapping, std::shared_ptr<DosSession> session)
-      : mapping_(std::move(mapping)), session_(std::move(session)) {}
+  DiskImageVolume(std::string mapping, std::shared_ptr<DosSession> session, int most_handles)
+      : mapping_(std::move(mapping)), session_(std::move(session)), most_handles_(most_handles) {}
 
   bool ready() override { return disk() != nullptr; }
 
@@ -45,18 +45,23 @@ class DiskImageVolume : public Volume {
   int64_t disk_free() override { return ready() ? disk()->disk_free() : -1; }
   int64_t disk_size() override { return ready() ? disk()->disk_size() : -1; }
 
+  std::vector<std::string> report() override {
+    return describe_disk_image(image_, ready(), reason_);
+  }
+
  private:
   // The image's file system, opened at the first call; null when it cannot be.
   const std::shared_ptr<const DiskFileSystem>& disk() {
     if (!opened_) {
       opened_ = true;
-      std::unique_ptr<FatImage> image = open_fat_image(mapping_, reason_);
-      if (image) {
-        // mtools reaches a partition by its first byte.
-        host_root_ = image_mapping(mapping_).file;
-        if (image->partition() != 0) host_root_ += "@@" + std::to_string(image->volume_start());
-        host_root_ += "::";
-        disk_ = fat_file_system(std::move(image));
+      const ImageMapping mapping = image_mapping(mapping_);
+      // What names no image is opened all the same, for the reason it is none.
+      if (mapping.fault.empty() &&
+          open_disk_image(mapping.file.empty() ? mapping_ : mapping.file, mapping.partition,
+                          most_handles_, image_, reason_)) {
+        disk_ = image_.file_system;
+      } else if (!mapping.fault.empty()) {
+        reason_ = mapping.fault;
       }
     }
     return disk_;
@@ -69,7 +74,7 @@ class DiskImageVolume : public Volume {
                     std::string& host_path) {
     if (!ready()) return kErrorNotReady;
     directory = disk()->root();
-    host_path = host_root_;
+    host_path = image_.host_root;
     for (std::string& name : names) {
       // A directory read only in part is searched as far as it goes.
       std::size_t found = 0;
@@ -95,17 +100,18 @@ class DiskImageVolume : public Volume {
 
   std::string mapping_;
   std::shared_ptr<DosSession> session_;
+  int most_handles_;
+  DiskImage image_;
   std::shared_ptr<const DiskFileSystem> disk_;
   bool opened_ = false;
-  std::string reason_;     // why the image cannot be opened
-  std::string host_root_;  // "IMAGE::", or "IMAGE@@OFFSET::" for a partition
+  std::string reason_;  // why the image cannot be opened
 };
 
 }  // namespace
 
-std::unique_ptr<Volume> disk_image_volume(std::string mapping,
-                                          std::shared_ptr<DosSession> session) {
-  return std::make_unique<DiskImageVolume>(std::move(mapping), std::move(session));
+std::unique_ptr<Volume> disk_image_volume(std::string mapping, std::shared_ptr<DosSession> session,
+                                          int most_handles) {
+  return std::make_unique<DiskImageVolume>(std::move(mapping), std::move(session), most_handles);
 }
 
 }  // namespace pwk

@@ -29,6 +29,7 @@ class ImageQueuedFile : public QueuedFile {
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override;
   void close() override { room_.clear(); }
   std::string host_path() const override { return host_path_; }
+  bool medium_read_only() const override { return directory_->medium_read_only(); }
 
  private:
   std::shared_ptr<const DiskDirectory> directory_;  // what the file read in `room_` stands on

@@ -22,7 +22,8 @@ class ImageSearch : public DirectorySearch {
       : session_(std::move(session)),
         directory_(std::move(directory)),
         host_path_(std::move(host_path)),
-        mask_(mask) {}
+        mask_(mask),
+        medium_read_only_(directory_->medium_read_only()) {}
 
   // Takes the listing, asking `keep_listing` once it is read. A directory that can be read only
   // in part delivers the entries before the damage, and then fails as a disk does.
@@ -51,6 +52,7 @@ class ImageSearch : public DirectorySearch {
     const DiskEntry* found = current();
     return found ? found->attribute & bits : 0;
   }
+  bool medium_read_only() override { return medium_read_only_; }
 
   int64_t size() override {
     const DiskEntry* found = current();
@@ -103,6 +105,7 @@ class ImageSearch : public DirectorySearch {
   std::shared_ptr<const DiskDirectory> directory_;  // let go once its entries are delivered
   std::string host_path_;                           // the directory's, without a closing "/"
   uint8_t mask_;
+  bool medium_read_only_;
   std::string pattern_;
   uint16_t end_error_ = 0;  // what the listing stopped at, told once its entries are delivered
   std::size_t index_ = static_cast<std::size_t>(-1);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/disk/disk_file_system.h"
 #include "platform/dos/disk/iso9660/iso_error.h"
 #include "platform/dos/disk/iso9660/iso_reader.h"
 #include "platform/dos/disk/iso9660/rock_ridge.h"
@@ -18,17 +19,14 @@ namespace pwk {
 // Ridge names); a larger one is kDirectoryTooLong.
 constexpr uint32_t kMostDirectoryBytes = 16 << 20;
 
-struct IsoEntry {
-  // The DOS name (dos_name_of_identifier): the identifier's bytes, shown as code page 437;
-  // "." and ".." for a subdirectory's own record and its parent's. Empty for an identifier
-  // of a version or dots alone, which no DOS path can name.
-  std::string name;
-  // The name in UTF-8 for the host: the Rock Ridge name, or else the Joliet one, where the
-  // image has one that is_host_name takes; else the DOS name.
-  std::string long_name;
-  // Read-only on every entry, as a CD's are; hidden where the existence bit is set; directory.
-  uint8_t attribute = 0;
-  uint64_t size = 0;  // the sum of its sections' bytes
+// An entry as a disk's file system lists it. Its name is the DOS name
+// (dos_name_of_identifier): the identifier's bytes, shown as code page 437; "." and ".." for a
+// subdirectory's own record and its parent's; empty for an identifier of a version or dots
+// alone, which no DOS path can name. Its long name is the name in UTF-8 for the host: the Rock
+// Ridge name, or else the Joliet one, where the image has one that is_host_name takes; else the
+// DOS name. Its attribute is read-only on every entry, as a CD's are, hidden where the existence
+// bit is set, and directory; its size the sum of its sections' bytes, 64 bits.
+struct IsoEntry : DiskEntry {
   // A file's extents in their order: one, or one for each section of a multi-extent file. A
   // directory's records stand in its first.
   std::vector<IsoSection> sections;

@@ -5,6 +5,7 @@
 
 #include "platform/dos/disk/iso9660/iso_record.h"
 #include "platform/dos/disk/iso9660/joliet.h"
+#include "platform/dos/dos_constants.h"
 #include "platform/shared/cp437.h"
 
 namespace pwk {
@@ -45,6 +46,45 @@ IsoLongNames IsoImage::long_names() const {
 
 int64_t IsoImage::disk_size() const {
   return int64_t{volume_.volume_blocks} * volume_.block_bytes;
+}
+
+namespace {
+
+// Whether `entry` has a name of level 1: up to eight characters, and for a file a dot and up
+// to three more.
+bool has_level_one_name(const IsoEntry& entry) {
+  const std::size_t dot = entry.name.find('.');
+  if (entry.attribute & kDirectory) return dot == std::string::npos && entry.name.size() <= 8;
+  if (dot == std::string::npos) return entry.name.size() <= 8;
+  return dot <= 8 && entry.name.size() - dot - 1 <= 3 &&
+         entry.name.find('.', dot + 1) == std::string::npos;
+}
+
+}  // namespace
+
+int IsoImage::interchange_level() const {
+  constexpr std::size_t kMostDirectories = 65536;
+  int level = 1;
+  std::vector<IsoDirectory> waiting = {root()};
+  std::vector<uint8_t> bytes;
+  std::vector<IsoEntry> entries;
+  for (std::size_t listed = 0; !waiting.empty() && listed < kMostDirectories; ++listed) {
+    const IsoDirectory directory = std::move(waiting.back());
+    waiting.pop_back();
+    const DirectoryPlace place{directory.root, directory.section.block, directory.parent_block};
+    if (read_directory(reader_, directory.section, bytes) != IsoError::kNone) continue;
+    decode_directory(reader_, RockRidge{}, place, bytes, entries);
+    for (const IsoEntry& entry : entries) {
+      if (entry.name == "." || entry.name == "..") continue;
+      if (entry.sections.size() > 1) return 3;
+      if (!has_level_one_name(entry)) level = 2;
+      IsoDirectory child;
+      if ((entry.attribute & kDirectory) && enter(directory, entry, child) == IsoError::kNone) {
+        waiting.push_back(std::move(child));
+      }
+    }
+  }
+  return level;
 }
 
 IsoDirectory IsoImage::root() const {

@@ -44,7 +44,12 @@ class IsoImage {
   uint32_t block_bytes() const { return volume_.block_bytes; }
   // Rock Ridge where the image has it, else Joliet where it has that.
   IsoLongNames long_names() const;
+  bool rock_ridge() const { return rock_ridge_.present; }
   int joliet_level() const { return volume_.joliet_level; }
+  // The interchange level its directories show, which no descriptor records: 3 where a file has
+  // several sections, else 2 where a name is longer than 8.3 (a directory's than 8), else 1.
+  // The first 65,536 directories are looked at.
+  int interchange_level() const;
 
   // The volume's blocks times the block size.
   int64_t disk_size() const;

@@ -1,0 +1,132 @@
+// Opening a disk image by its content, and telling what it holds.
+#include "platform/dos/disk/image/disk_image.h"
+
+#include <utility>
+
+#include "platform/dos/disk/block_window.h"
+#include "platform/dos/disk/container/container_disk.h"
+#include "platform/dos/disk/fat/fat_file_system.h"
+#include "platform/dos/disk/fat/fat_image.h"
+#include "platform/dos/disk/file_blocks.h"
+#include "platform/dos/disk/iso9660/iso_file_system.h"
+#include "platform/dos/disk/iso9660/iso_image.h"
+#include "platform/dos/disk/partition_table.h"
+
+namespace pwk {
+namespace {
+
+// The partitions of `disk` where its first sector holds an MBR; none otherwise.
+std::vector<Partition> partitions_of(const BlockSource& disk) {
+  std::vector<Partition> partitions;
+  uint8_t sector[512];
+  std::string reason;
+  if (disk.size() < sizeof sector || disk.read(0, sector, sizeof sector) != BlockRead::kDone ||
+      !read_partition_table(disk, sector, partitions, reason)) {
+    partitions.clear();
+  }
+  return partitions;
+}
+
+std::string type_text(uint8_t type) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  return std::string("0x") + kDigits[type >> 4] + kDigits[type & 15];
+}
+
+// A file system's description and figures: FAT16, label "DOS622", 16777216 bytes, 1048576 free.
+std::string figures_of(const DiskFileSystem& file_system) {
+  return file_system.description() + ", " + std::to_string(file_system.disk_size()) +
+         " bytes, " + std::to_string(file_system.disk_free()) + " free";
+}
+
+// What partition `partition` of `disk` holds: its FAT volume, or what its content is.
+std::string partition_content(const std::shared_ptr<const BlockSource>& disk,
+                              const Partition& partition) {
+  const BlockWindow bytes(disk, partition.first_byte, partition.bytes);
+  const DiskContent content = identify_disk_content(bytes);
+  if (content != DiskContent::kFatVolume) return describe(content);
+  std::string reason;
+  std::unique_ptr<FatImage> fat = open_fat_image_on(disk, partition.number, reason);
+  if (!fat) return "a FAT volume that cannot be read: " + reason;
+  return figures_of(*fat_file_system(std::move(fat)));
+}
+
+}  // namespace
+
+bool open_disk_image(const std::string& path, int partition, int most_handles, DiskImage& image,
+                     std::string& reason) {
+  image = DiskImage{};
+  uint64_t bytes = 0;
+  const int fd = open_image_file(path, bytes, reason);
+  if (fd < 0) return false;
+  image.disk = std::make_shared<FileBlocks>(fd, bytes);
+  image.content = identify_disk_content(*image.disk);
+  if (is_container(image.content)) {
+    // The container's readers open the file and those it names for themselves.
+    image.disk.reset();
+    std::unique_ptr<ContainerDisk> container =
+        open_container_disk(path, image.content, reason, most_handles);
+    if (!container) return false;
+    image.disk = std::move(container);
+  }
+  image.disk_content = identify_disk_content(*image.disk);
+  image.host_root = path;
+  if (image.disk_content == DiskContent::kIso9660 && partition == 0) {
+    std::unique_ptr<IsoImage> cd = open_iso_image(image.disk, reason);
+    if (!cd) return false;
+    image.file_system = iso_file_system(std::move(cd));
+    image.host_root += "::";
+    return true;
+  }
+  if (image.disk_content == DiskContent::kGpt) {
+    reason = std::string("it is ") + describe(DiskContent::kGpt) + ", which pwk does not read";
+    return false;
+  }
+  if (image.disk_content == DiskContent::kIso9660 && partitions_of(*image.disk).empty()) {
+    reason = "it is " + std::string(describe(DiskContent::kIso9660)) +
+             " without a partition table: the CD is searched with no \"@N\" after its name";
+    return false;
+  }
+  std::unique_ptr<FatImage> fat = open_fat_image_on(image.disk, partition, reason);
+  if (!fat) return false;
+  image.partition = fat->partition();
+  // mtools reaches a partition by its first byte.
+  if (image.partition != 0) image.host_root += "@@" + std::to_string(fat->volume_start());
+  image.host_root += "::";
+  image.file_system = fat_file_system(std::move(fat));
+  return true;
+}
+
+std::vector<std::string> describe_disk_image(const DiskImage& image, bool opened,
+                                             const std::string& reason) {
+  std::vector<std::string> lines;
+  if (image.content != DiskContent::kUnknown || image.disk) {
+    const bool container = is_container(image.content);
+    std::string line = std::string("image: ") + (container ? describe(image.content) : "a raw disk image");
+    if (image.disk) {
+      line += container ? " (the disk inside: " : " (";
+      line += std::to_string(image.disk->size()) + " bytes)";
+    }
+    lines.push_back(std::move(line));
+  }
+  if (image.disk) {
+    lines.push_back(std::string("disk: ") + describe(image.disk_content));
+    if (image.disk_content == DiskContent::kPartitionedDisk ||
+        image.disk_content == DiskContent::kIso9660) {
+      for (const Partition& p : partitions_of(*image.disk)) {
+        lines.push_back("partition " + std::to_string(p.number) + ": type " + type_text(p.type) +
+                        ", " + std::to_string(p.bytes) + " bytes from byte " +
+                        std::to_string(p.first_byte) + ": " + partition_content(image.disk, p));
+      }
+    }
+  }
+  if (!opened) {
+    lines.push_back("cannot be searched: " + reason);
+  } else {
+    std::string line = "searched: ";
+    if (image.partition != 0) line += "partition " + std::to_string(image.partition) + ", ";
+    lines.push_back(line + figures_of(*image.file_system));
+  }
+  return lines;
+}
+
+}  // namespace pwk
