@@ -3,6 +3,7 @@
 #include "app/options.h"
 
 #include "app/plain_output.h"
+#include "base/visible_text.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/standard_streams.h"
 #include "ui/dialog_catalogue.h"
@@ -25,12 +26,16 @@ On this machine:
                  folders too: DISK.IMG, or DISK.IMG@1, ... for its partitions
   --             end the options: the next parameter is the pattern
   -h, --help     this text;  -V, --version  the version
+  --drives       list the drives set and what each holds, as the only parameter
 The options come first; a file pattern beginning with - is written \-NAME.
 
-Drives are folders: PWK_DRIVE_D=/mnt/data makes /mnt/data drive D:, for any
-letter A to Z. With no PWK_DRIVE_ variable set, C: is / and the other letters
-are no drives, so pwk '*.TXT' walks the whole machine. With any set, only the
-letters set are drives.
+Drives are folders or disk images: PWK_DRIVE_D=/mnt/data makes /mnt/data drive
+D:, for any letter A to Z; PWK_DRIVE_A=disk.img makes a disk image drive A:, as
+DOS read it: a FAT floppy or hard disk (disk.img@2 its partition 2), a CD image,
+or the disk inside a VHD, VHDX, VMDK or qcow2 file, each known by its content.
+With no PWK_DRIVE_ variable set, C: is / and the other letters are no drives, so
+pwk '*.TXT' walks the whole machine. With any set, only the letters set are
+drives.
   PWK            extensions the keyword search never opens, as in PWK='EXE;COM'
   PWK_THREADS    threads that read files in a keyword search (1 to 64)
   NO_COLOR       when set and not empty, the screen is drawn without colours
@@ -63,7 +68,33 @@ bool asks_for_images(const std::string& parameter) {
 // A long option that pwk does not know, rather than a file pattern: "--" and a name. --help and
 // --version are pwk's own, file patterns where they are not alone.
 bool is_unknown_option(const std::string& parameter) {
-  return parameter.starts_with("--") && parameter != "--help" && parameter != "--version";
+  return parameter.starts_with("--") && parameter != "--help" && parameter != "--version" &&
+         parameter != "--drives";
+}
+
+// Each drive set, a line that names its folder or image file, then what it holds, indented;
+// the control characters of names and labels escaped. 0 when every drive listed can be read.
+int list_drives() {
+  std::string text;
+  bool any = false, all_ready = true;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    const DriveReport report = drive_report(letter);
+    if (report.lines.empty()) continue;
+    any = true;
+    all_ready = all_ready && report.ready;
+    for (std::size_t i = 0; i < report.lines.size(); ++i) {
+      text += i == 0 ? "" : "   ";
+      text += visible_text(report.lines[i]);
+      text += '\n';
+    }
+  }
+  for (const std::string& name : ignored_drive_settings()) {
+    write_error_line("pwk: " + name +
+                     " is ignored: a drive is set by PWK_DRIVE_ and one capital letter A to Z");
+  }
+  if (!any) write_error_line("pwk: no drive is set: every PWK_DRIVE_ variable set is empty");
+  write_standard_output(text);
+  return any && all_ready ? 0 : 1;
 }
 
 }  // namespace
@@ -73,6 +104,7 @@ InformationRequest information_request() {
     const std::string only = param_text(1);
     if (only == "--help" || only == "-h") return InformationRequest::kUsage;
     if (only == "--version" || only == "-V") return InformationRequest::kVersion;
+    if (only == "--drives") return InformationRequest::kDrives;
   }
   const Parameters parameters = read_options();
   const bool options_ended =
@@ -90,6 +122,8 @@ int answer_information_request(InformationRequest request) {
     case InformationRequest::kVersion:
       write_standard_output(kVersion);
       break;
+    case InformationRequest::kDrives:
+      return PlainOutput().finish(list_drives());
     case InformationRequest::kUnknownOption:
       write_error_line("pwk: unknown option " + read_options().text(1) +
                        " (a file pattern beginning with - is written \\-NAME)");

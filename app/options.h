@@ -8,7 +8,7 @@
 namespace pwk {
 
 // What a command line asks for in place of a search.
-enum class InformationRequest { kNone, kUsage, kVersion, kUnknownOption };
+enum class InformationRequest { kNone, kUsage, kVersion, kDrives, kUnknownOption };
 
 // The parameters of the command line: the host's options first, then the DOS parameters.
 struct Parameters {
@@ -21,12 +21,13 @@ struct Parameters {
   std::string text(int n) const;  // 1-based
 };
 
-// The usage text for "--help" or "-h", the version for "--version" or "-V", when that is the
-// only parameter; the refusal of a leading parameter that begins with "--" and is no option of
+// The usage text for "--help" or "-h", the version for "--version" or "-V", the list of drives
+// for "--drives", when that is the only parameter; the refusal of a leading parameter that begins with "--" and is no option of
 // pwk; else none.
 InformationRequest information_request();
 // Writes what `request` asks for, the texts to standard output and the refusal to standard
-// error; gives the exit status.
+// error; gives the exit status: for the list of drives 0 when every drive listed can be read,
+// 1 when one cannot or none is set.
 int answer_information_request(InformationRequest request);
 
 // Takes the leading options, "-0" or "--print0", "-s" or "--no-messages", "--images" and a

@@ -45,6 +45,19 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string cp437_quoted_to_utf8(std::string_view bytes) {
+  std::string out;
+  for (char byte : bytes) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x80) {
+      out += byte;
+    } else {
+      append_utf8(out, kCp437Glyphs[code]);
+    }
+  }
+  return out;
+}
+
 // The length of the character at the start of a host text that is not empty, and its code point
 // when it is a UTF-8 sequence of more than one byte (length 1 otherwise).
 static std::size_t host_character(std::string_view text, char32_t& code_point) {

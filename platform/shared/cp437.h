@@ -12,6 +12,9 @@ extern const char32_t kCp437Glyphs[256];
 int cp437_byte_for(char32_t c);
 // Each byte of `bytes` as its glyph, encoded in UTF-8.
 std::string cp437_to_utf8(std::string_view bytes);
+// The same for a text a message quotes, such as a volume label: the bytes below 128 stay as they
+// are, so that the message escapes the controls among them.
+std::string cp437_quoted_to_utf8(std::string_view bytes);
 // A host text (UTF-8 where it is valid) in code page 437 for the screen: each UTF-8 character
 // as its byte, "?" for a character the code page lacks, and each byte that is not valid UTF-8
 // as itself.

@@ -8,6 +8,7 @@
 
 #include "platform/dos/disk/fat/fat_file.h"
 #include "platform/dos/dos_constants.h"
+#include "platform/shared/cp437.h"
 
 namespace pwk {
 namespace {
@@ -86,7 +87,7 @@ std::string FatFileSystem::description() const {
     if (!(entry.attribute & kVolumeLabel) || (entry.attribute & kDirectory)) continue;
     std::string label = entry.name;
     if (label.size() > 9 && label[8] == '.') label.erase(8, 1);
-    return text + ", label \"" + label + "\"";
+    return text + ", label \"" + cp437_quoted_to_utf8(label) + "\"";
   }
   return text + ", no label";
 }

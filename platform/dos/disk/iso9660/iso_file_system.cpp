@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dos/disk/iso9660/iso_file.h"
+#include "platform/shared/cp437.h"
 
 namespace pwk {
 namespace {
@@ -73,7 +74,7 @@ class IsoFileSystem : public DiskFileSystem {
     std::string text = "ISO 9660 level " + std::to_string(image_->interchange_level());
     if (image_->rock_ridge()) text += ", Rock Ridge";
     if (image_->joliet_level() != 0) text += ", Joliet level " + std::to_string(image_->joliet_level());
-    return text + ", label \"" + image_->label() + "\"";
+    return text + ", label \"" + cp437_quoted_to_utf8(image_->label()) + "\"";
   }
 
  private:
