@@ -1,6 +1,6 @@
 // pwk: starts the program on this machine's terminal and file system, or with plain output
-// when standard output is not a terminal; answers --help and --version, and refuses an option it
-// does not know, without either.
+// when standard output is not a terminal; answers --help, --version and --drives, and refuses an
+// option it does not know, without either.
 #include <new>
 #include <string>
 

@@ -1,5 +1,5 @@
-// The options before the DOS parameters, and the answers to --help, --version and an option
-// pwk does not know.
+// The options before the DOS parameters, and the answers to --help, --version, --drives and an
+// option pwk does not know.
 #include "app/options.h"
 
 #include "app/plain_output.h"
@@ -26,13 +26,14 @@ On this machine:
                  folders too: DISK.IMG, or DISK.IMG@1, ... for its partitions
   --             end the options: the next parameter is the pattern
   -h, --help     this text;  -V, --version  the version
-  --drives       list the drives set and what each holds, as the only parameter
+  --drives       list the drives set and what each holds: the folder, or the
+                 disk image's kind, partitions, file system, label and size
 The options come first; a file pattern beginning with - is written \-NAME.
 
 Drives are folders or disk images: PWK_DRIVE_D=/mnt/data makes /mnt/data drive
-D:, for any letter A to Z; PWK_DRIVE_A=disk.img makes a disk image drive A:, as
-DOS read it: a FAT floppy or hard disk (disk.img@2 its partition 2), a CD image,
-or the disk inside a VHD, VHDX, VMDK or qcow2 file, each known by its content.
+D:, for any letter A to Z, and PWK_DRIVE_A=disk.img the disk image disk.img, of
+a kind known by its content: a FAT floppy or hard disk (disk.img@2 for its
+partition 2), a CD image (ISO 9660), or the disk in a VHD, VHDX, VMDK or qcow2.
 With no PWK_DRIVE_ variable set, C: is / and the other letters are no drives, so
 pwk '*.TXT' walks the whole machine. With any set, only the letters set are
 drives.
@@ -65,8 +66,8 @@ bool asks_for_images(const std::string& parameter) {
   return parameter == "--images";
 }
 
-// A long option that pwk does not know, rather than a file pattern: "--" and a name. --help and
-// --version are pwk's own, file patterns where they are not alone.
+// A long option that pwk does not know, rather than a file pattern: "--" and a name. --help,
+// --version and --drives are pwk's own, file patterns where they are not alone.
 bool is_unknown_option(const std::string& parameter) {
   return parameter.starts_with("--") && parameter != "--help" && parameter != "--version" &&
          parameter != "--drives";

@@ -22,8 +22,8 @@ struct Parameters {
 };
 
 // The usage text for "--help" or "-h", the version for "--version" or "-V", the list of drives
-// for "--drives", when that is the only parameter; the refusal of a leading parameter that begins with "--" and is no option of
-// pwk; else none.
+// for "--drives", when that is the only parameter; the refusal of a leading parameter that
+// begins with "--" and is no option of pwk; else none.
 InformationRequest information_request();
 // Writes what `request` asks for, the texts to standard output and the refusal to standard
 // error; gives the exit status: for the list of drives 0 when every drive listed can be read,

@@ -19,7 +19,7 @@ _pwk() {
   if [[ $current == -* ]]; then
     [ -n "$options_ended" ] && return 0
     candidates=(-0 --print0 -s --no-messages --images --)
-    [ "$COMP_CWORD" -eq 1 ] && candidates+=(-h --help -V --version)
+    [ "$COMP_CWORD" -eq 1 ] && candidates+=(-h --help -V --version --drives)
   else
     # A variable set but empty maps its letter to nothing, yet counts as a mapping.
     local name any_mapping=

@@ -38,6 +38,7 @@ end
 complete -c pwk -f
 complete -c pwk -n '__fish_is_first_arg' -s h -l help -d 'the usage text and how pwk is used here'
 complete -c pwk -n '__fish_is_first_arg' -s V -l version -d 'the version'
+complete -c pwk -n '__fish_is_first_arg' -l drives -d 'the drives set and what each holds'
 complete -c pwk -n __pwk_options_may_follow -s 0 -l print0 -d 'end each path with a NUL'
 complete -c pwk -n __pwk_options_may_follow -s s -l no-messages \
     -d 'name no file or folder that cannot be read'

@@ -41,7 +41,7 @@ fish_candidates() {
 
 # A word that begins with "-" is an option where options may stand, any other the file
 # pattern's drive.
-first="-- --help --images --no-messages --print0 --version -0 -h -s -V"
+first="-- --drives --help --images --no-messages --print0 --version -0 -h -s -V"
 later="-- --images --no-messages --print0 -0 -s"
 # env | words, the last the one completed | the candidates
 cases=(
@@ -49,6 +49,8 @@ cases=(
   "|-|$first"
   "|--p|--print0"
   "|--v|--version"
+  "|--d|--drives"
+  "|-0 --d|"
   "|-0 ''|C:"
   "|-0 -|$later"
   "|-0 --print0 -|$later"

@@ -230,6 +230,7 @@ TEST_F(PlainOutput, OptionsAnswerRefuseOrLeaveAPattern) {
   ASSERT_EQ(usage.rfind("        You forgot the command line parameters!\n", 0), 0u) << usage;
   write("x--help.txt", "cash");
   write("x--hidden.txt", "cash");
+  write("x--drives.txt", "cash");
   write("x-h.txt", "cash");
   const std::string t = tree_.string();
   const std::string unknown = " (a file pattern beginning with - is written \\-NAME)\n";
@@ -243,6 +244,9 @@ TEST_F(PlainOutput, OptionsAnswerRefuseOrLeaveAPattern) {
            {{"-h"}, 0, "usage", ""},
            {{"--version"}, 0, "pwk 2.3\n", ""},
            {{"-V"}, 0, "pwk 2.3\n", ""},
+           {{"--drives"}, 0, "K: " + t + "\n   folder: ", ""},
+           {{"--", "--drives"}, 0, t + "/x--drives.txt\n", ""},
+           {{"--drives", "/cash"}, 0, t + "/x--drives.txt\n", ""},
            // A leading "--" and a name that is no option of pwk is refused, not searched for.
            {{"--hidden"}, 2, "", "pwk: unknown option --hidden" + unknown},
            {{"--hidden", "/cash"}, 2, "", "pwk: unknown option --hidden" + unknown},
@@ -270,10 +274,13 @@ TEST_F(PlainOutput, OptionsAnswerRefuseOrLeaveAPattern) {
       // The usage screen's text, then how the program is used on this machine.
       EXPECT_EQ(run.out.substr(0, usage.size()), usage);
       for (const char* told :
-           {"-0, --print0", "-s, --no-messages", "--images", "-h, --help", "-V, --version", "--  ",
+           {"-0, --print0", "-s, --no-messages", "--images", "-h, --help", "-V, --version",
+            "--drives", "--  ",
             "PWK_DRIVE_D=/mnt/data", "C: is / ", "walks the whole machine", "PWK  ", "PWK_THREADS",
             "NO_COLOR", "man pwk"})
         EXPECT_NE(run.out.find(told, usage.size()), std::string::npos) << told;
+    } else if (c.args == Lines{"--drives"}) {
+      EXPECT_EQ(run.out.substr(0, c.out.size()), c.out);
     } else {
       EXPECT_EQ(run.out, c.out);
     }

@@ -96,6 +96,7 @@ TEST_F(ScreensInTerminal, OptionsAnswerOrRefuseWithLinesOfTextAndNoScreen) {
     std::string arguments;
     int status;
     std::vector<std::string> lines;  // some of the lines written
+    std::vector<std::string> environment = {};
   };
   for (const Case& c : std::vector<Case>{
            {"--help",
@@ -105,11 +106,13 @@ TEST_F(ScreensInTerminal, OptionsAnswerOrRefuseWithLinesOfTextAndNoScreen) {
              "On this machine:", "More in the manual page: man pwk"}},
            {"-V", 0, {"pwk 2.3"}},
            {"--version", 0, {"pwk 2.3"}},
+           {"--drives", 1, {"K: " + tree_.string(), "M: /no-such-folder", "   folder: missing"},
+            {"PWK_DRIVE_M=/no-such-folder"}},
            {"--hidden", 2, {"pwk: unknown option --hidden" + unknown}},
            {"-0 --no-such /CASH", 2, {"pwk: unknown option --no-such" + unknown}},
        }) {
     SCOPED_TRACE(c.arguments);
-    auto session = start(c.arguments);
+    auto session = start(c.arguments, c.environment);
     const std::string status = "status " + std::to_string(c.status);
     ASSERT_TRUE(session->wait_for_text(status)) << session->text();
     // The lines, those scrolled off the top included, and the shell's status right after the

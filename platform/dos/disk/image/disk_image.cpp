@@ -27,6 +27,31 @@ std::vector<Partition> partitions_of(const BlockSource& disk) {
   return partitions;
 }
 
+// Whether `content` is a kind of image file, neither a volume nor a disk that a drive reads: a
+// container no drive reads, a GPT disk, raw CD sectors, compressed data or an archive. A volume
+// of another file system is told of by the FAT reader, as it is in a partition.
+bool is_other_kind_of_image(DiskContent content) {
+  switch (content) {
+    case DiskContent::kVmdkCowd:
+    case DiskContent::kVdi:
+    case DiskContent::kQed:
+    case DiskContent::kDmg:
+    case DiskContent::kRawCd:
+    case DiskContent::kGpt:
+    case DiskContent::kGzip:
+    case DiskContent::kBzip2:
+    case DiskContent::kXz:
+    case DiskContent::kZstd:
+    case DiskContent::kZip:
+    case DiskContent::kSevenZip:
+    case DiskContent::kRar:
+    case DiskContent::kTar:
+      return true;
+    default:
+      return false;
+  }
+}
+
 std::string type_text(uint8_t type) {
   static const char kDigits[] = "0123456789ABCDEF";
   return std::string("0x") + kDigits[type >> 4] + kDigits[type & 15];
@@ -77,8 +102,8 @@ bool open_disk_image(const std::string& path, int partition, int most_handles, D
     image.host_root += "::";
     return true;
   }
-  if (image.disk_content == DiskContent::kGpt) {
-    reason = std::string("it is ") + describe(DiskContent::kGpt) + ", which pwk does not read";
+  if (is_other_kind_of_image(image.disk_content)) {
+    reason = std::string("it is ") + describe(image.disk_content) + ", which pwk does not read";
     return false;
   }
   if (image.disk_content == DiskContent::kIso9660 && partitions_of(*image.disk).empty()) {
@@ -99,31 +124,29 @@ bool open_disk_image(const std::string& path, int partition, int most_handles, D
 std::vector<std::string> describe_disk_image(const DiskImage& image, bool opened,
                                              const std::string& reason) {
   std::vector<std::string> lines;
-  if (image.content != DiskContent::kUnknown || image.disk) {
-    const bool container = is_container(image.content);
-    std::string line = std::string("image: ") + (container ? describe(image.content) : "a raw disk image");
-    if (image.disk) {
-      line += container ? " (the disk inside: " : " (";
-      line += std::to_string(image.disk->size()) + " bytes)";
-    }
-    lines.push_back(std::move(line));
-  }
   if (image.disk) {
-    lines.push_back(std::string("disk: ") + describe(image.disk_content));
+    std::string line = "image: ";
+    if (is_container(image.content)) line += std::string(describe(image.content)) + " of a disk";
+    else line += "raw";
+    line += std::string(", ") + std::to_string(image.disk->size()) + " bytes: " +
+            describe(image.disk_content);
+    lines.push_back(std::move(line));
     if (image.disk_content == DiskContent::kPartitionedDisk ||
         image.disk_content == DiskContent::kIso9660) {
       for (const Partition& p : partitions_of(*image.disk)) {
-        lines.push_back("partition " + std::to_string(p.number) + ": type " + type_text(p.type) +
+        lines.push_back("partition @" + std::to_string(p.number) + ": type " + type_text(p.type) +
                         ", " + std::to_string(p.bytes) + " bytes from byte " +
                         std::to_string(p.first_byte) + ": " + partition_content(image.disk, p));
       }
     }
+  } else if (image.content != DiskContent::kUnknown) {
+    lines.push_back(std::string("image: ") + describe(image.content));
   }
   if (!opened) {
     lines.push_back("cannot be searched: " + reason);
   } else {
     std::string line = "searched: ";
-    if (image.partition != 0) line += "partition " + std::to_string(image.partition) + ", ";
+    if (image.partition != 0) line += "partition @" + std::to_string(image.partition) + ", ";
     lines.push_back(line + figures_of(*image.file_system));
   }
   return lines;

@@ -68,10 +68,15 @@ int IsoImage::interchange_level() const {
   std::vector<IsoDirectory> waiting = {root()};
   std::vector<uint8_t> bytes;
   std::vector<IsoEntry> entries;
+  // A sound volume's directories take no more bytes than the volume: a damaged one whose
+  // directories overlap is read no further than that.
+  uint64_t bytes_left = static_cast<uint64_t>(disk_size());
   for (std::size_t listed = 0; !waiting.empty() && listed < kMostDirectories; ++listed) {
     const IsoDirectory directory = std::move(waiting.back());
     waiting.pop_back();
     const DirectoryPlace place{directory.root, directory.section.block, directory.parent_block};
+    if (directory.section.bytes > bytes_left) break;
+    bytes_left -= directory.section.bytes;
     if (read_directory(reader_, directory.section, bytes) != IsoError::kNone) continue;
     decode_directory(reader_, RockRidge{}, place, bytes, entries);
     for (const IsoEntry& entry : entries) {

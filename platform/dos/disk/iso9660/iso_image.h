@@ -48,7 +48,7 @@ class IsoImage {
   int joliet_level() const { return volume_.joliet_level; }
   // The interchange level its directories show, which no descriptor records: 3 where a file has
   // several sections, else 2 where a name is longer than 8.3 (a directory's than 8), else 1.
-  // The first 65,536 directories are looked at.
+  // The first 65,536 directories are looked at, as far as their bytes stay within the volume's.
   int interchange_level() const;
 
   // The volume's blocks times the block size.
