@@ -57,7 +57,9 @@ class ScreensInTerminal : public ::testing::Test {
     std::ofstream(tree_ / "LIST.TXT") << "list";
   }
   void TearDown() override {
-    if (!tree_.empty()) fs::remove_all(tree_);
+    if (tree_.empty()) return;
+    fs::remove_all(tree_);
+    fs::remove(tree_.string() + ".iso");
   }
   std::unique_ptr<TmuxSession> start(const std::string& arguments,
                                      std::vector<std::string> environment = {}, int rows = 25) {
@@ -186,6 +188,31 @@ TEST_F(ScreensInTerminal, MainScreenListsPausesAndEndsOnAKey) {
     EXPECT_EQ(screen[24][column - 1].glyph, " ");
     EXPECT_EQ(screen[24][column - 1].bg, terminal_colour(0));
   }
+}
+
+// A CD image as drive D: in a real terminal: its files by their 8.3 paths, and the panel's
+// figures its size with nothing free.
+TEST_F(ScreensInTerminal, CdImageShowsItsDosPathsAndItsSize) {
+  const fs::path image = tree_.string() + ".iso";
+  const std::string make = "genisoimage -quiet -J -R -o '" + image.string() + "' '" +
+                           tree_.string() + "' 2>/dev/null";
+  if (std::system(make.c_str()) != 0) GTEST_SKIP() << "genisoimage cannot make a CD image here";
+  auto session = start("'D:*.*'", {"PWK_DRIVE_D=" + image.string()});
+  ASSERT_TRUE(session->wait_for_text("Hit the space bar to continue or CTRL-C to exit."))
+      << session->text();
+  char size[32];
+  std::snprintf(size, sizeof size, "%9lld", static_cast<long long>(fs::file_size(image)));
+  expect_on_screen(session->screen(), {
+                                          {6, 22, "Disk free =         0", 11, 1},
+                                          {6, 23, std::string("Disk size = ") + size, 11, 1},
+                                          {19, 5, "D:", 10, 1},
+                                          {8, 10, "D:\\F01.TXT", 15, 0},
+                                          {8, 19, "D:\\F10.TXT", 15, 0},
+                                      });
+  session->send_keys({"C-c"});
+  ASSERT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+  session->send_keys({"x"});
+  ASSERT_TRUE(session->wait_for_text("status 0")) << session->text();
 }
 
 // NO_COLOR set and not empty: the same screen in the terminal's own colours, a bright colour as
