@@ -230,6 +230,52 @@ TEST_F(DiskImageDrive, KeywordSearchFindsWhatTheFilesCopiedInHold) {
   }
 }
 
+// A tree of many folders, wide and deep, with the keyword in some of their files: the keyword
+// search lists the same, in the same order, at one thread, two, sixteen and the default, where
+// reading threads read runs of a folder's files and list the folders ahead of the walk; also
+// where a damaged folder holds two files of one name, the second alone with the keyword, which
+// the threads could not tell apart by their name.
+TEST_F(DiskImageDrive, KeywordSearchListsTheSameAtEveryThreadCount) {
+  image_ = (scratch_ / "wide.img").string();
+  must_run({"mkfs.fat", "-C", "-F", "32", "-s", "1", image_, "65536"});
+  const fs::path host = scratch_ / "wide";
+  files_ = {{"/DUP/ONE.TXT", "nothing here"}, {"/DUP/TWO.TXT", "cash in the second"}};
+  for (int a = 0; a < 6; ++a) {
+    files_.push_back({"/Folder " + std::to_string(a) + "/top.txt", a % 2 ? "cash" : "none"});
+    for (int b = 0; b < 6; ++b) {
+      for (int f = 0; f < 12; ++f) {
+        const std::string name = "/Folder " + std::to_string(a) + "/E" + std::to_string(b) +
+                                 "/file number " + std::to_string(f) + ".txt";
+        files_.push_back({name, pseudo_random_bytes(100 * f, f) + ((a + b + f) % 3 ? "" : "CASH")});
+      }
+    }
+  }
+  for (const TreeFile& file : files_) {
+    fs::create_directories((host / file.path.substr(1)).parent_path());
+    std::ofstream(host / file.path.substr(1), std::ios::binary) << file.contents;
+  }
+  copy_into_image(host, image_);
+  const Lines without_damage = host_paths(keyword_hits("cash"));
+  // TWO.TXT named ONE.TXT as well.
+  const std::string bytes = file_bytes(image_);
+  const std::size_t two = bytes.find("TWO     TXT");
+  ASSERT_NE(two, std::string::npos);
+  put_bytes(image_, two, "ONE     TXT");
+  Lines expected;
+  for (const std::string& path : without_damage) {
+    expected.push_back(path.ends_with("/DUP/TWO.TXT") ? image_ + "::/DUP/ONE.TXT" : path);
+  }
+  ASSERT_GE(expected.size(), 100u);
+  for (const std::string threads : {"1", "2", "16", ""}) {
+    SCOPED_TRACE("threads " + (threads.empty() ? std::string("default") : threads));
+    const ChildOutcome outcome = run_pwk({"A:*.*", "/cash"}, drive_env(image_, threads));
+    ASSERT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+    EXPECT_EQ(lines_of(outcome.out), expected);
+    EXPECT_EQ(outcome.err, "");
+  }
+}
+
 // On the screen the DOS path in 8.3 names, as DOS shows it, and the disk figures from the FAT:
 // the first ten hits at the first pause, at one thread and the default thread count.
 TEST_F(DiskImageDrive, ScreenShowsTheDosPathsAndTheFiguresOfTheFat) {

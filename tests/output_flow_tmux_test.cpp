@@ -2,7 +2,8 @@
 // preloaded library: a folder slow to list comes after the first hit, which is there long before
 // the end screen at every thread count; CTRL-C typed while such a folder is listed, or while a
 // reading thread hangs in the read of a file, brings the aborted end screen at once, on each
-// type of terminal users have.
+// type of terminal users have. The same on a disk image whose bytes behind its first file are
+// slow to read.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/disk/fat/fat_image.h"
+#include "platform/dos/disk/image_tools_testing.h"
 #include "tests/tmux_session.h"
 
 namespace pwk::testing {
@@ -143,6 +146,88 @@ TEST_F(SlowHost, CtrlCWhileAReadingThreadHangsEndsTheProgram) {
     session->send_keys({"C-c"});
     EXPECT_TRUE(session->wait_for_text("Aborted per user request.")) << session->text();
     EXPECT_EQ(session->text().find("later.txt"), std::string::npos) << session->text();
+    session->send_keys({"x"});
+    EXPECT_TRUE(session->wait_for_text("pwk ended")) << session->text();
+  }
+}
+
+// Drive A: over a FAT16 image, slow.img, whose A.TXT, which holds FIRST, stands in its first
+// cluster, before the folder LATER and its eight files, each holding FIRST (nine hits, no pause):
+// every read behind A.TXT waits as long as the test says.
+class SlowImage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    if (const std::string missing = missing_image_tools(); !missing.empty()) {
+      GTEST_SKIP() << "the image tools are not installed (" << missing << ")";
+    }
+    image = (scratch / "slow.img").string();
+    must_run({"mkfs.fat", "-C", "-F", "16", "-s", "4", image, "16384"});
+    must_run({"mcopy", "-i", image, scratch.file("A.TXT", "FIRST"), "::/"});
+    must_run({"mmd", "-i", image, "::/LATER"});
+    for (int i = 0; i < 8; ++i) {
+      const std::string name = "L" + std::to_string(i) + ".TXT";
+      must_run({"mcopy", "-i", image, scratch.file(name, "FIRST, later"), "::/LATER/"});
+    }
+    std::string reason;
+    const std::unique_ptr<FatImage> fat = open_fat_image(image, reason);
+    ASSERT_TRUE(fat) << reason;
+    std::vector<FatEntry> entries;
+    ASSERT_EQ(fat->list(fat->root(), entries), FatError::kNone);
+    ASSERT_EQ(entries.at(0).name, "A.TXT");
+    const FatLayout& layout = fat->layout();
+    slow_from = layout.data_offset + uint64_t{entries[0].first_cluster - 1} * layout.cluster_bytes;
+  }
+  // pwk with `args` on A: over the slow image, each read behind A.TXT taking `slow_ms`, at
+  // `threads` reading threads ("" for the default); the pane says "pwk ended" when it is over.
+  std::unique_ptr<TmuxSession> start(const std::string& args, int slow_ms,
+                                     const std::string& threads) {
+    TmuxOptions options;
+    options.environment = {"PWK_DRIVE_A=" + image,
+                           std::string("LD_PRELOAD=") + PWK_SLOW_HOST_SHIM,
+                           "ASAN_OPTIONS=verify_asan_link_order=0",
+                           "SLOW_IMAGE_MS=" + std::to_string(slow_ms),
+                           "SLOW_IMAGE_FROM=" + std::to_string(slow_from),
+                           "PWK_THREADS=" + threads};
+    return std::make_unique<TmuxSession>(
+        std::string("'") + PWK_BINARY + "' " + args + "; echo pwk ended; exec sleep 600", options);
+  }
+  ScratchFolder scratch;
+  std::string image;
+  uint64_t slow_from = 0;
+};
+
+// Each read behind A.TXT takes 400 ms: its hit is on the screen while the rest is read, by name
+// and at every thread count.
+TEST_F(SlowImage, TheFirstHitShowsWhileTheRestOfTheImageIsSlowToRead) {
+  struct Case {
+    std::string args, threads;
+  } cases[] = {{"'A:*.TXT'", "1"},
+               {"'A:*.TXT' /FIRST", "1"},
+               {"'A:*.TXT' /FIRST", "2"},
+               {"'A:*.TXT' /FIRST", "16"},
+               {"'A:*.TXT' /FIRST", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args + " with PWK_THREADS=" + c.threads);
+    const auto session = start(c.args, 400, c.threads);
+    ASSERT_TRUE(session->wait_for_text("A:\\A.TXT")) << session->text();
+    const std::string while_slow = session->text();
+    EXPECT_EQ(while_slow.find("Press any key to Exit."), std::string::npos) << while_slow;
+    EXPECT_EQ(while_slow.find("LATER"), std::string::npos) << while_slow;
+    EXPECT_TRUE(session->wait_for_text("Press any key to Exit.", 30000ms)) << session->text();
+    EXPECT_NE(session->text().find("A:\\LATER\\L7.TXT"), std::string::npos) << session->text();
+  }
+}
+
+// The folder and files behind A.TXT would take 6 s to read at one thread, 1.4 s at many. CTRL-C
+// typed while they are read ends the search after the read under way, at every thread count.
+TEST_F(SlowImage, CtrlCWhileTheImageIsSlowToReadEndsTheSearchAtOnce) {
+  for (const std::string threads : {"1", "2", "16", ""}) {
+    SCOPED_TRACE("PWK_THREADS=" + threads);
+    const auto session = start("'A:*.TXT' /FIRST", 700, threads);
+    ASSERT_TRUE(session->wait_for_text("A:\\A.TXT")) << session->text();
+    session->send_keys({"C-c"});
+    EXPECT_TRUE(session->wait_for_text("Aborted per user request.", 3000ms)) << session->text();
     session->send_keys({"x"});
     EXPECT_TRUE(session->wait_for_text("pwk ended")) << session->text();
   }

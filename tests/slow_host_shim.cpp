@@ -1,7 +1,11 @@
 // A test stand-in for a slow host, preloaded into pwk by a test: every read of the entries of a
 // folder named "slow" waits SLOW_LISTING_MS milliseconds (3000 unless set) and delivers at most
 // SLOW_LISTING_BYTES bytes when that is set; a read of a file named "hang.txt" never comes
-// back, as on a network that hangs.
+// back, as on a network that hangs; a read at an offset of SLOW_IMAGE_FROM bytes or more of a
+// disk image named "slow.img" waits SLOW_IMAGE_MS milliseconds, where that is set.
+// The shim's own pread and pread64 stand where the checked inline forms of the C library's
+// headers would.
+#undef _FORTIFY_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
@@ -47,4 +51,26 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
     for (;;) pause();
   }
   return real(fd, buffer, size);
+}
+
+namespace {
+
+ssize_t read_image_at(int fd, void* buffer, size_t size, off_t offset) {
+  using Real = ssize_t (*)(int, void*, size_t, off_t);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pread64"));
+  const long wait_ms = setting("SLOW_IMAGE_MS", 0);
+  if (wait_ms > 0 && offset >= setting("SLOW_IMAGE_FROM", 0) && opened_at(fd, "/slow.img")) {
+    usleep(static_cast<useconds_t>(wait_ms * 1000));
+  }
+  return real(fd, buffer, size, offset);
+}
+
+}  // namespace
+
+extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
+  return read_image_at(fd, buffer, size, offset);
+}
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off_t offset) {
+  return read_image_at(fd, buffer, size, offset);
 }

@@ -1,6 +1,7 @@
 // The code page 437 glyph table and conversions to and from Unicode.
 #include "platform/shared/cp437.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/shared/utf8.h"
@@ -38,6 +39,11 @@ int cp437_byte_for(char32_t c) {
 }
 
 std::string cp437_to_utf8(std::string_view bytes) {
+  // From the blank to the tilde each byte is its own glyph, as in ASCII.
+  if (std::all_of(bytes.begin(), bytes.end(),
+                  [](char byte) { return byte >= ' ' && byte < 0x7F; })) {
+    return std::string(bytes);
+  }
   std::string out;
   for (char byte : bytes) {
     append_utf8(out, kCp437Glyphs[static_cast<unsigned char>(byte)]);

@@ -17,7 +17,9 @@ namespace {
 class DiskImageVolume : public Volume {
  public:
   DiskImageVolume(std::string mapping, std::shared_ptr<DosSession> session, int most_handles)
-      : mapping_(std::move(mapping)), session_(std::move(session)), most_handles_(most_handles) {}
+      : mapping_(std::move(mapping)),
+        searches_(std::make_shared<ImageSearches>(std::move(session), true)),
+        most_handles_(most_handles) {}
 
   bool ready() override { return disk() != nullptr; }
 
@@ -38,8 +40,8 @@ class DiskImageVolume : public Volume {
     std::unique_ptr<DiskDirectory> directory;
     std::string host_path;
     if (const uint16_t error = find_dir(names, directory, host_path)) return error;
-    return start_image_search(session_, std::move(directory), std::move(host_path), pattern,
-                              attributes, entry, keep_listing);
+    return start_image_search(searches_, std::move(directory), nullptr, std::move(host_path),
+                              pattern, attributes, entry, keep_listing);
   }
 
   int64_t disk_free() override { return ready() ? disk()->disk_free() : -1; }
@@ -99,7 +101,7 @@ class DiskImageVolume : public Volume {
   }
 
   std::string mapping_;
-  std::shared_ptr<DosSession> session_;
+  std::shared_ptr<ImageSearches> searches_;
   int most_handles_;
   DiskImage image_;
   std::shared_ptr<const DiskFileSystem> disk_;

@@ -1,13 +1,13 @@
-// A file of a disk image handed on to a reading thread: its status is its entry's, taken when it
-// is queued, and it is opened then too, so that the thread touches nothing of the directory; its
-// reads share nothing with other threads but the image's bytes. Its status, open, reads and
-// close allocate nothing.
+// A file of a disk image read on a reading thread, made on the thread's stack for the time of its
+// read: its status is its entry's, its reads share nothing with other threads but the image's
+// bytes, and its status, open, reads and close allocate nothing.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/dos/disk/disk_file_system.h"
 #include "platform/dos/dos.h"
@@ -16,26 +16,24 @@ namespace pwk {
 
 class ImageQueuedFile : public QueuedFile {
  public:
-  // The file of entry `index` of `directory`, named `host_path` for the host.
-  ImageQueuedFile(std::shared_ptr<const DiskDirectory> directory, std::size_t index,
-                  std::string host_path);
+  // The file of entry `index` of `directory` (none where it holds no file of the name), which
+  // `folder` names `name`; all of them outlive it.
+  ImageQueuedFile(const DiskDirectory& directory, std::optional<std::size_t> index,
+                  const QueuedDirectory& folder, std::string_view name)
+      : directory_(directory), index_(index), folder_(folder), name_(name) {}
 
-  uint16_t status(uint8_t& attribute, int64_t& size) override {
-    attribute = attribute_;
-    size = size_;
-    return 0;
-  }
-  uint16_t open() override { return 0; }
+  uint16_t status(uint8_t& attribute, int64_t& size) override;
+  uint16_t open() override;
   uint32_t read_block(uint8_t* destination, uint32_t count, uint16_t& error) override;
   void close() override { room_.clear(); }
-  std::string host_path() const override { return host_path_; }
-  bool medium_read_only() const override { return directory_->medium_read_only(); }
+  std::string host_path() const override { return folder_.host_path(name_); }
+  bool medium_read_only() const override { return directory_.medium_read_only(); }
 
  private:
-  std::shared_ptr<const DiskDirectory> directory_;  // what the file read in `room_` stands on
-  uint8_t attribute_;
-  int64_t size_;
-  std::string host_path_;
+  const DiskDirectory& directory_;
+  std::optional<std::size_t> index_;
+  const QueuedDirectory& folder_;
+  std::string_view name_;
   DiskFileRoom room_;
 };
 

@@ -134,8 +134,10 @@ class FatImageMet : public MetImage {
     host_path(index, root_path);
     root_path += "::";
     const std::shared_ptr<const DiskFileSystem> disk = fat_file_system(std::move(image));
-    return BoundedImageSearch::bound(start_image_search(session_, disk->root(), std::move(root_path),
-                                                        "*.*", attributes, into, keep_listing),
+    auto searches = std::make_shared<ImageSearches>(session_, false);
+    return BoundedImageSearch::bound(start_image_search(std::move(searches), disk->root(), nullptr,
+                                                        std::move(root_path), "*.*", attributes,
+                                                        into, keep_listing),
                                      into, images_);
   }
 
