@@ -31,7 +31,8 @@ bool ImageListingAhead::list_next(char*, std::size_t) {
   // The first threads to come list, and only they.
   thread_local const ImageListingAhead* listing_for = nullptr;
   if (listing_for != this) {
-    if (listing_threads_.fetch_add(1, std::memory_order_relaxed) >= kMostListingThreads) {
+    if (listing_threads_.load(std::memory_order_relaxed) >= kMostListingThreads ||
+        listing_threads_.fetch_add(1, std::memory_order_relaxed) >= kMostListingThreads) {
       return false;
     }
     listing_for = this;
