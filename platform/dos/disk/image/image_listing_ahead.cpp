@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "base/brief_lock.h"
+
 namespace pwk {
 
 void ImageListingAhead::queue_locked(const std::shared_ptr<const DiskDirectory>& directory,
@@ -21,7 +23,7 @@ void ImageListingAhead::queue_locked(const std::shared_ptr<const DiskDirectory>&
 
 void ImageListingAhead::queue_below(const std::shared_ptr<const DiskDirectory>& directory,
                                     std::size_t first) {
-  const std::lock_guard<std::mutex> lock(mutex_);
+  const auto lock = lock_briefly(mutex_);
   queue_locked(directory, first);
 }
 
@@ -40,7 +42,7 @@ bool ImageListingAhead::list_next(char*, std::size_t) {
   Waiting next;
   try {
     {
-      const std::lock_guard<std::mutex> lock(mutex_);
+      const auto lock = lock_briefly(mutex_);
       if (entries_held_ >= kMostEntries) return false;
       // A directory the walk has listed itself since it was queued is passed over.
       while (!next.parent && !waiting_.empty()) {
@@ -62,7 +64,7 @@ bool ImageListingAhead::list_next(char*, std::size_t) {
       files = std::make_shared<DirectoryFiles>();
       if (!files->index(*child)) files.reset();
     }
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = lock_briefly(mutex_);
     const Key key{next.parent.get(), next.index};
     const auto found = pending_.find(key);
     const bool dropped = found->second == State::kDropped;
@@ -75,7 +77,7 @@ bool ImageListingAhead::list_next(char*, std::size_t) {
       made_.emplace(key, Made{std::move(next.parent), std::move(child), error, std::move(files)});
     }
   } catch (const std::bad_alloc&) {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = lock_briefly(mutex_);
     if (next.parent) pending_.erase({next.parent.get(), next.index});
   }
   return true;
@@ -87,7 +89,7 @@ bool ImageListingAhead::take(const DiskDirectory& directory, std::size_t index,
   const Key key{&directory, index};
   Made made;
   {
-    const std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = lock_briefly(mutex_);
     const auto found = made_.find(key);
     if (found == made_.end()) {
       // Being listed still, or waiting: that listing is not wanted any more.
