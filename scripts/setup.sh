@@ -16,7 +16,7 @@ PWK_PACKAGES=(g++ cmake ninja-build pkg-config libncurses-dev libvhdi-dev libvmd
 # the compressors the other kinds of image that are told apart).
 PWK_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev tmux groff-base dpkg-dev
   python3 lintian zsh fish dosfstools mtools fdisk e2fsprogs exfatprogs ntfs-3g genisoimage xorriso
-  libcdio-utils qemu-utils xz-utils bzip2 zstd)
+  libcdio-utils qemu-utils xz-utils bzip2 zstd strace)
 
 pwk_ensure_packages() {
   local installed missing=() p

@@ -332,6 +332,64 @@ TEST_F(ImageKinds, ScreenShowsCdPathsAndFiguresOfEachKind) {
   EXPECT_EQ(number_after(run.screens.front(), "Disk size = "), fat->disk_size());
 }
 
+// A file of a CD or of a container's disk that cannot be read is critically corrupted, as a
+// broken chain on FAT is: the dialog on the screen, its line in plain output, and the search goes
+// on. On the CD a file's extent lies past the volume's end; the qcow2 is cut short in the middle
+// of the floppy's data.
+TEST_F(ImageKinds, DamagedFileOfACdOrAContainerIsCriticallyCorrupted) {
+  const std::string cd = cd_image("damaged.iso", {});
+  std::string bytes = file_bytes(cd);
+  const std::size_t identifier = bytes.find("F05.TXT;1");
+  ASSERT_NE(identifier, std::string::npos);
+  const std::size_t record = identifier - 33;
+  put_bytes(cd, record + 2, std::string("\xF0\xFF\xFF\x00\x00\xFF\xFF\xF0", 8));
+  const std::string floppy = (scratch_ / "floppy.img").string();
+  must_run({"mkfs.fat", "-C", floppy, "1440"});
+  for (const char* name : {"F1.TXT", "F2.TXT", "F3.TXT"}) {
+    must_run({"mcopy", "-i", floppy, scratch_.file(name, std::string("cash ") + name), "::/"});
+  }
+  const std::string qcow = container_of(floppy, "cut.qcow2", "qcow2");
+  const std::string guest = file_bytes(floppy);
+  const std::size_t disk_start = file_bytes(qcow).find(guest.substr(0, 512));
+  ASSERT_NE(disk_start, std::string::npos);
+  fs::resize_file(qcow, disk_start + guest.find("cash F2.TXT"));
+  struct Case {
+    std::string letter, image, pattern;
+    Lines found;
+    std::string told;  // the file the dialog names
+  };
+  const std::vector<Case> cases = {
+      {"D", cd, "D:\\MANY\\*.*", {}, "F05.TXT"},
+      {"A", qcow, "A:*.*", {qcow + "::/F1.TXT"}, "F2.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.image);
+    const Lines env = {"PWK_DRIVE_" + c.letter + "=" + c.image};
+    const ChildOutcome outcome = run_pwk({c.pattern, "/cash"}, env);
+    ASSERT_FALSE(outcome.timed_out);
+    EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+    const std::string path = c.letter == "D" ? c.image + "::/MANY/" + c.told : c.image + "::/" + c.told;
+    EXPECT_NE(outcome.err.find("pwk: The file " + path + " on drive " + c.letter +
+                               ": is critically corrupted and cannot be read."),
+              std::string::npos)
+        << outcome.err;
+    if (c.letter == "D") {
+      EXPECT_EQ(lines_of(outcome.out).size(), 11u) << outcome.out;
+      EXPECT_EQ(outcome.out.find("F05.TXT"), std::string::npos) << outcome.out;
+    } else {
+      EXPECT_EQ(lines_of(outcome.out), c.found);
+    }
+    // On the screen the dialog names the 8.3 name; ENTER lets the search go on to its end.
+    const ScreenRun run = run_on_screen(env, {c.pattern, "/cash"}, "\r \rx");
+    ASSERT_FALSE(run.outcome.timed_out);
+    const auto dialog = std::find_if(run.screens.begin(), run.screens.end(), [&](const Lines& at) {
+      return screen_holds(at, "The file " + c.told + " on drive " + c.letter + ": is critically");
+    });
+    EXPECT_NE(dialog, run.screens.end()) << run.outcome.out;
+    EXPECT_TRUE(screen_holds(run.last, "Press any key to Exit.")) << run.outcome.out;
+  }
+}
+
 // --drives names each drive set and what it holds, a line for each thing, with no screen; its
 // status is 0 when every drive can be read.
 TEST_F(ImageKinds, DrivesListTellsWhatEachDriveHolds) {
