@@ -75,7 +75,9 @@ FileBlocks::~FileBlocks() {
   close(fd_);
 }
 
+// Nothing past the size the file had when it was opened is read, however it grows.
 BlockRead FileBlocks::read(uint64_t offset, uint8_t* destination, std::size_t count) const {
+  if (offset > bytes_ || count > bytes_ - offset) return BlockRead::kTruncated;
   return read_file_at(fd_, offset, destination, count);
 }
 

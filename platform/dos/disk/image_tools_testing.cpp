@@ -165,7 +165,8 @@ void put_bytes(const std::string& path, uint64_t offset, std::string_view bytes)
 bool partition_table_of(const std::string& path, std::vector<Partition>& partitions,
                         std::string& reason) {
   uint64_t bytes = 0;
-  const FileBlocks disk(open_image_file(path, bytes, reason), bytes);
+  const int fd = open_image_file(path, bytes, reason);
+  const FileBlocks disk(fd, bytes);
   uint8_t first[512];
   if (disk.read(0, first, sizeof first) != BlockRead::kDone) {
     reason = "its first sector cannot be read";
