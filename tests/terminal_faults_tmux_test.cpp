@@ -60,11 +60,14 @@ class Workspace {
       std::snprintf(name, sizeof name, "A%02d.TXT", i);
       std::ofstream(tree() / name) << "NEEDLE\n";
     }
-    // A keyword search that lists A.BIG at once and then reads for many seconds (holes, no disk).
+    // A keyword search that lists A.BIG at once and then reads for minutes (holes, no disk), so
+    // that it is still walking when the signal comes however long the test takes to send it:
+    // files of 3 GiB were read to their end within a second or two, and a signal sent after that
+    // met the end screen.
     std::ofstream(tree() / "A.BIG") << "a NEEDLE\n";
     for (const char* name : {"B.BIG", "C.BIG"}) {
       std::ofstream(tree() / name).close();
-      fs::resize_file(tree() / name, std::uintmax_t{3} << 30);
+      fs::resize_file(tree() / name, std::uintmax_t{1} << 40);
     }
     before_ = snapshot_tree(tree());
   }
