@@ -2,7 +2,8 @@
 // interface of a disk's file system, every file read to its end, as a drive over it would. However
 // damaged the image, the walk ends, no file gives more than its size or less without an error, no
 // directory more entries than it can hold, every shown name is UTF-8 without a control character
-// (C0, DEL or C1), and the free bytes are no more than the disk's.
+// (C0, DEL or C1), the free bytes are no more than the disk's, and its description names its FAT
+// type.
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -77,6 +78,8 @@ int fat_image_target(const uint8_t* data, std::size_t size) {
   const std::shared_ptr<const DiskFileSystem> disk = fat_file_system(std::move(image));
   const int64_t free = disk->disk_free();
   if (disk->disk_size() <= 0 || free > disk->disk_size()) finding("disk figures");
+  // What the list of drives tells: its type and its label, read from its root directory.
+  if (!disk->description().starts_with("FAT")) finding("a description without the FAT type");
   Budget budget;
   walk(*disk->root(), budget);
   return 0;

@@ -3,7 +3,7 @@
 // the volume is read, no file gives more than its size or less without an error, "." and ".."
 // stand only first in a subdirectory, every entry is read-only, every long name is UTF-8
 // without a control character (and empty only where the DOS name is, an identifier of a version
-// alone), and a CD has no free space.
+// alone), a CD has no free space, and its interchange level is 1, 2 or 3.
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -120,6 +120,9 @@ int iso_image_target(const uint8_t* data, std::size_t size) {
     return 0;
   }
   if (image->disk_size() <= 0 || image->disk_free() != 0) finding("disk figures");
+  // The level the list of drives tells, from a walk of its own.
+  const int level = image->interchange_level();
+  if (level < 1 || level > 3) finding("an interchange level other than 1, 2 or 3");
   Budget budget;
   walk(*image, image->root(), budget);
   if (source->furthest() > std::max<uint64_t>(kDescriptorsEnd, image->disk_size())) {
