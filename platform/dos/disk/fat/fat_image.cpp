@@ -18,10 +18,6 @@ namespace {
 // A directory holds at most 65,536 entries.
 constexpr uint64_t kMostDirectoryBytes = 65536 * fat::dir_entry::kBytes;
 
-constexpr uint32_t kFsInfoLead = 0x41615252;
-constexpr uint32_t kFsInfoStructure = 0x61417272;
-constexpr uint32_t kFsInfoTrail = 0xAA550000;
-
 // Whether `entries`, a subdirectory's, hold its "." entry, which names its own first cluster.
 bool names_itself(const std::vector<FatEntry>& entries, uint32_t cluster) {
   return std::any_of(entries.begin(), entries.end(), [&](const FatEntry& entry) {
