@@ -1,9 +1,10 @@
 // Output and CTRL-C while the search runs, in a real terminal, on a host made slow by a
 // preloaded library: a folder slow to list comes after the first hit, which is there long before
-// the end screen at every thread count; CTRL-C typed while such a folder is listed, or while a
-// reading thread hangs in the read of a file, brings the aborted end screen at once, on each
-// type of terminal users have. The same on a disk image whose bytes behind its first file are
-// slow to read.
+// the end screen at every thread count, also where the hit is inside a disk image searched as a
+// folder; CTRL-C typed while such a folder is listed, while a reading thread hangs in the read
+// of a file, or while a disk image met is slow to read, brings the aborted end screen at once,
+// on each type of terminal users have. The same on a drive over a disk image whose bytes behind
+// its first file are slow to read.
 #include <gtest/gtest.h>
 #include <sched.h>
 
@@ -44,6 +45,17 @@ class SlowHost : public ::testing::Test {
   }
   void TearDown() override {
     if (!tree.empty()) fs::remove_all(tree);
+  }
+  // A floppy image at `image` in the tree holding `files` (name and contents) in its root; a
+  // skip where the image tools are not installed.
+  void make_floppy(const std::string& image,
+                   const std::vector<std::pair<std::string, std::string>>& files) {
+    const std::string missing = pwk::missing_image_tools();
+    if (!missing.empty()) GTEST_SKIP() << "the image tools are not installed (" << missing << ")";
+    const pwk::ScratchFolder host;
+    for (const auto& [name, contents] : files) host.file(name, contents);
+    pwk::must_run({"mformat", "-C", "-f", "1440", "-i", (tree / image).string(), "::"});
+    pwk::copy_into_image(host.folder(), (tree / image).string());
   }
   // pwk with `args` on K: over the slow host, `settings` added to its environment; the pane
   // says "pwk ended" when it is over.
@@ -91,6 +103,24 @@ TEST_F(SlowHost, TheFirstHitShowsWhileALaterFolderIsSlowToList) {
     const std::string while_slow = session->text();
     EXPECT_NE(while_slow.find("The Pathwhisker - 086 Version 2.3"), std::string::npos);
     EXPECT_NE(while_slow.find("Filename  = \\*.TXT"), std::string::npos);
+    EXPECT_EQ(while_slow.find("Press any key to Exit."), std::string::npos) << while_slow;
+    EXPECT_EQ(while_slow.find("X.TXT"), std::string::npos);
+    EXPECT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
+    EXPECT_NE(session->text().find("K:\\slow\\X.TXT"), std::string::npos);
+  }
+}
+
+// The same with the hit inside a floppy image met before the slow folder and searched as a
+// folder: its files are read as a folder's are, by the reading threads too.
+TEST_F(SlowHost, AHitInsideAnImageShowsWhileALaterFolderIsSlowToList) {
+  make_floppy("B.IMG", {{"FIRST.TXT", "FIRST inside the image"}});
+  if (IsSkipped()) return;
+  for (const std::string threads : {"1", "2", ""}) {
+    SCOPED_TRACE("PWK_THREADS=" + threads);
+    const auto session =
+        start("--images 'K:*.TXT' /FIRST", {"SLOW_LISTING_MS=1500", "PWK_THREADS=" + threads});
+    ASSERT_TRUE(session->wait_for_text("K:\\B.IMG\\FIRST.TXT")) << session->text();
+    const std::string while_slow = session->text();
     EXPECT_EQ(while_slow.find("Press any key to Exit."), std::string::npos) << while_slow;
     EXPECT_EQ(while_slow.find("X.TXT"), std::string::npos);
     EXPECT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
@@ -153,7 +183,8 @@ TEST_F(SlowHost, CtrlCWhileAReadingThreadHangsEndsTheProgram) {
 
 // Drive A: over a FAT16 image, slow.img, whose A.TXT, which holds FIRST, stands in its first
 // cluster, before the folder LATER and its eight files, each holding FIRST (nine hits, no pause):
-// every read behind A.TXT waits as long as the test says.
+// every read behind A.TXT waits as long as the test says. Or, in a collection, drive A: over the
+// folder that holds the image, searched with --images.
 class SlowImage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -161,7 +192,8 @@ class SlowImage : public ::testing::Test {
     if (const std::string missing = missing_image_tools(); !missing.empty()) {
       GTEST_SKIP() << "the image tools are not installed (" << missing << ")";
     }
-    image = (scratch / "slow.img").string();
+    fs::create_directory(scratch / "collection");
+    image = (scratch / "collection" / "slow.img").string();
     must_run({"mkfs.fat", "-C", "-F", "16", "-s", "4", image, "16384"});
     must_run({"mcopy", "-i", image, scratch.file("A.TXT", "FIRST"), "::/"});
     must_run({"mmd", "-i", image, "::/LATER"});
@@ -183,18 +215,24 @@ class SlowImage : public ::testing::Test {
   std::unique_ptr<TmuxSession> start(const std::string& args, int slow_ms,
                                      const std::string& threads) {
     TmuxOptions options;
-    options.environment = {"PWK_DRIVE_A=" + image,
-                           std::string("LD_PRELOAD=") + PWK_SLOW_HOST_SHIM,
-                           "ASAN_OPTIONS=verify_asan_link_order=0",
-                           "SLOW_IMAGE_MS=" + std::to_string(slow_ms),
-                           "SLOW_IMAGE_FROM=" + std::to_string(slow_from),
-                           "PWK_THREADS=" + threads};
-    return std::make_unique<TmuxSession>(
-        std::string("'") + PWK_BINARY + "' " + args + "; echo pwk ended; exec sleep 600", options);
+    options.environment = {
+        "PWK_DRIVE_A=" + (in_collection ? (scratch / "collection").string() : image),
+        std::string("LD_PRELOAD=") + PWK_SLOW_HOST_SHIM,
+        "ASAN_OPTIONS=verify_asan_link_order=0",
+        "SLOW_IMAGE_MS=" + std::to_string(slow_ms),
+        "SLOW_IMAGE_FROM=" + std::to_string(slow_from),
+        "PWK_THREADS=" + threads};
+    return std::make_unique<TmuxSession>(std::string("'") + PWK_BINARY + "' " +
+                                             (in_collection ? "--images " : "") + args +
+                                             "; echo pwk ended; exec sleep 600",
+                                         options);
   }
+  // Where the image's files stand on the screen.
+  std::string image_root() const { return in_collection ? "A:\\slow.img\\" : "A:\\"; }
   ScratchFolder scratch;
   std::string image;
   uint64_t slow_from = 0;
+  bool in_collection = false;
 };
 
 // Each read behind A.TXT takes 400 ms: its hit is on the screen while the rest is read, by name
@@ -207,29 +245,36 @@ TEST_F(SlowImage, TheFirstHitShowsWhileTheRestOfTheImageIsSlowToRead) {
                {"'A:*.TXT' /FIRST", "2"},
                {"'A:*.TXT' /FIRST", "16"},
                {"'A:*.TXT' /FIRST", ""}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args + " with PWK_THREADS=" + c.threads);
-    const auto session = start(c.args, 400, c.threads);
-    ASSERT_TRUE(session->wait_for_text("A:\\A.TXT")) << session->text();
-    const std::string while_slow = session->text();
-    EXPECT_EQ(while_slow.find("Press any key to Exit."), std::string::npos) << while_slow;
-    EXPECT_EQ(while_slow.find("LATER"), std::string::npos) << while_slow;
-    EXPECT_TRUE(session->wait_for_text("Press any key to Exit.", 30000ms)) << session->text();
-    EXPECT_NE(session->text().find("A:\\LATER\\L7.TXT"), std::string::npos) << session->text();
+  for (const bool collection : {false, true}) {
+    in_collection = collection;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args + " with PWK_THREADS=" + c.threads + (collection ? ", --images" : ""));
+      const auto session = start(c.args, 400, c.threads);
+      ASSERT_TRUE(session->wait_for_text(image_root() + "A.TXT")) << session->text();
+      const std::string while_slow = session->text();
+      EXPECT_EQ(while_slow.find("Press any key to Exit."), std::string::npos) << while_slow;
+      EXPECT_EQ(while_slow.find("LATER"), std::string::npos) << while_slow;
+      EXPECT_TRUE(session->wait_for_text("Press any key to Exit.", 30000ms)) << session->text();
+      EXPECT_NE(session->text().find(image_root() + "LATER\\L7.TXT"), std::string::npos)
+          << session->text();
+    }
   }
 }
 
 // The folder and files behind A.TXT would take 6 s to read at one thread, 1.4 s at many. CTRL-C
 // typed while they are read ends the search after the read under way, at every thread count.
 TEST_F(SlowImage, CtrlCWhileTheImageIsSlowToReadEndsTheSearchAtOnce) {
-  for (const std::string threads : {"1", "2", "16", ""}) {
-    SCOPED_TRACE("PWK_THREADS=" + threads);
-    const auto session = start("'A:*.TXT' /FIRST", 700, threads);
-    ASSERT_TRUE(session->wait_for_text("A:\\A.TXT")) << session->text();
-    session->send_keys({"C-c"});
-    EXPECT_TRUE(session->wait_for_text("Aborted per user request.", 3000ms)) << session->text();
-    session->send_keys({"x"});
-    EXPECT_TRUE(session->wait_for_text("pwk ended")) << session->text();
+  for (const bool collection : {false, true}) {
+    in_collection = collection;
+    for (const std::string threads : {"1", "2", "16", ""}) {
+      SCOPED_TRACE("PWK_THREADS=" + threads + (collection ? ", --images" : ""));
+      const auto session = start("'A:*.TXT' /FIRST", 700, threads);
+      ASSERT_TRUE(session->wait_for_text(image_root() + "A.TXT")) << session->text();
+      session->send_keys({"C-c"});
+      EXPECT_TRUE(session->wait_for_text("Aborted per user request.", 3000ms)) << session->text();
+      session->send_keys({"x"});
+      EXPECT_TRUE(session->wait_for_text("pwk ended")) << session->text();
+    }
   }
 }
 
