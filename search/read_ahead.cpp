@@ -120,7 +120,7 @@ struct ReadAhead::Shared {
   uint64_t published = 0;        // under `mutex`
   uint64_t claimed = 0;          // under `mutex`
   int sleeping = 0;              // threads waiting for work, under `mutex`
-  int running = 0;               // threads started and not waiting, under `mutex`
+  int running = 0;               // threads reading runs (not waiting, nor listing), under `mutex`
   // Set under `mutex`, read also between two blocks of a file without it.
   std::atomic<bool> stopping = false;
   std::counting_semaphore<kMostThreads> started{0};  // a thread is ready to read
@@ -324,10 +324,15 @@ const ReadAhead::TakenRun* ReadAhead::take_oldest(const std::function<bool()>& k
 ReadAhead::Run* ReadAhead::Shared::next_run(ScanBuffer& buffer) {
   std::unique_lock<std::mutex> lock = lock_briefly(mutex);
   while (listing && !stopping && claimed == published) {
+    // A thread listing ahead counts as not running: a listing may take long on a slow disk,
+    // and the walk then wakes a sleeping thread for a run it hands on meanwhile, whose hits
+    // would otherwise wait for the listing's end.
+    --running;
     lock.unlock();
     const bool listed =
         listing->list_next(reinterpret_cast<char*>(buffer.bytes), sizeof buffer.bytes);
     lock = lock_briefly(mutex);
+    ++running;
     if (!listed) break;
   }
   if (!stopping && claimed == published) {
