@@ -22,7 +22,7 @@ On this machine:
   -s, --no-messages
                  when the output is no terminal, name no file or folder that
                  cannot be read; the status stays what it would be
-  --images       search the disk images met (FAT volumes, partitioned disks) as
+  --images       search the disk images met (of every kind a drive reads) as
                  folders too: DISK.IMG, or DISK.IMG@1, ... for its partitions
   --             end the options: the next parameter is the pattern
   -h, --help     this text;  -V, --version  the version

@@ -1,9 +1,10 @@
 // A collection of disk images searched in one walk with --images, end to end: floppies of the
-// three FAT types, a partitioned disk, a damaged image, a file that begins like a boot sector and
-// is none, and nested folders of them, made at test time by mkfs.fat, mtools and sfdisk. What
-// the walk lists is what each image searched alone as a drive lists, at the image's place; the
-// names plain output gives are those mtools takes the files out by; the screen shows the DOS
-// paths through the images' own names; the images are left as they were.
+// three FAT types, a partitioned disk, a CD image, a qcow2 container, a damaged image, a file
+// that begins like a boot sector and is none, and nested folders of them, made at test time by
+// mkfs.fat, mtools, sfdisk, genisoimage and qemu-img. What the walk lists is what each image
+// searched alone as a drive lists, at the image's place; the names plain output gives are those
+// mtools (after qemu-img convert, for the container) and xorriso take the files out by; the
+// screen shows the DOS paths through the images' own names; the images are left as they were.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,24 +38,30 @@ struct CollectedImage {
 class ImageCollection : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string missing = missing_image_tools();
+    std::string missing = missing_image_tools();
+    for (const char* tool : {"genisoimage", "xorriso", "qemu-img"}) {
+      if (find_tool(tool).empty()) missing += std::string(missing.empty() ? "" : " ") + tool;
+    }
     if (!missing.empty()) {
       GTEST_SKIP() << "the image tools are not installed (" << missing
-                   << "; Debian packages dosfstools, mtools, fdisk)";
+                   << "; Debian packages dosfstools, mtools, fdisk, genisoimage, xorriso, "
+                      "qemu-utils)";
     }
     root_ = scratch_.folder() / "collection";
     make_collection();
   }
 
   // A file put into `image` (mtools' form, as IMAGE@@OFFSET) at `path`, remembered with its
-  // contents for the check of what mcopy takes out.
-  void put(const std::string& image, const std::string& path, const std::string& contents) {
+  // contents, by the name plain output gives it (in the image `named`, where the image is made
+  // into another), for the check of what the tools take out.
+  void put(const std::string& image, const std::string& path, const std::string& contents,
+           const std::string& named = "") {
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos;
          slash = path.find('/', slash + 1)) {
       run_tool({"mmd", "-D", "s", "-i", image, "::" + path.substr(0, slash)});
     }
     must_run({"mcopy", "-i", image, scratch_.file("put", contents), "::" + path});
-    contents_[image + "::" + path] = contents;
+    contents_[(named.empty() ? image : named) + "::" + path] = contents;
   }
 
   std::string host_file(const std::string& path, const std::string& contents) {
@@ -100,6 +107,22 @@ class ImageCollection : public ::testing::Test {
     put(first, "/DOS/CASH.DOC", "cash on the first partition");
     put(second, "/deep.txt", "cash on the second partition");
     images_[disk] = {{disk + "@1", disk + "@2"}};
+    // A CD image with Rock Ridge and Joliet names, and a qcow2 container of a FAT16 volume.
+    const fs::path cd_tree = scratch_ / "cd";
+    fs::create_directories(cd_tree / "Docs");
+    std::ofstream(cd_tree / "Docs" / "cash.txt") << "cash on a CD";
+    std::ofstream(cd_tree / "readme.txt") << "no keyword";
+    const std::string cd = new_image("c/CD.ISO");
+    must_run({"genisoimage", "-quiet", "-J", "-R", "-V", "PWK CD", "-o", cd, cd_tree.string()});
+    contents_[cd + "::/Docs/cash.txt"] = "cash on a CD";
+    contents_[cd + "::/readme.txt"] = "no keyword";
+    images_[cd] = {{cd}};
+    const std::string raw = (scratch_ / "vm.raw").string();
+    const std::string qcow2 = new_image("c/vm.qcow2");
+    must_run({"mkfs.fat", "-C", "-F", "16", "-s", "1", raw, "8192"});
+    put(raw, "/Disk/VM.TXT", "cash in a qcow2 container", qcow2);
+    must_run({"qemu-img", "convert", "-O", "qcow2", raw, qcow2});
+    images_[qcow2] = {{qcow2}};
     // Nested folders of images, and a hidden one.
     const std::string nested = new_image("deep/1/2/.nested.img");
     must_run({"mformat", "-C", "-f", "720", "-i", nested, "::"});
@@ -197,7 +220,8 @@ TEST_F(ImageCollection, WalkListsWhatEachImageListsAloneAtItsPlace) {
     const Lines expected = expected_walk(keyword, damaged);
     ASSERT_EQ(damaged, 1);
     for (const std::string threads : {"1", ""}) {
-      SCOPED_TRACE("keyword \"" + keyword + "\", threads " + (threads.empty() ? "default" : threads));
+      SCOPED_TRACE("keyword \"" + keyword + "\", threads " +
+                   (threads.empty() ? "default" : threads));
       Lines args = {"--images", "-0", "F:*.*"};
       if (!keyword.empty()) args.push_back("/" + keyword);
       const ChildOutcome outcome = run_pwk(args, collection_env(threads));
@@ -228,34 +252,57 @@ TEST_F(ImageCollection, MtoolsTakesOutEveryFileFoundByTheNamePlainOutputGives) {
     if (colons == std::string::npos) continue;
     ++inside;
     ASSERT_TRUE(contents_.count(found)) << found;
+    std::string image = found.substr(0, colons);
+    const std::string path = found.substr(colons + 2);
     const std::string out = (scratch_ / "out").string();
     fs::remove(out);
-    must_run({"mcopy", "-i", found.substr(0, colons), "::" + found.substr(colons + 2), out});
+    if (image.ends_with(".ISO")) {
+      must_run({"xorriso", "-abort_on", "NEVER", "-return_with", "SORRY", "32", "-osirrox", "on",
+                "-indev", image, "-extract", path, out});
+    } else {
+      if (image.ends_with(".qcow2")) {
+        const std::string raw = (scratch_ / "taken-back.raw").string();
+        must_run({"qemu-img", "convert", "-O", "raw", image, raw});
+        image = raw;
+      }
+      must_run({"mcopy", "-i", image, "::" + path, out});
+    }
     EXPECT_EQ(file_bytes(out), contents_[found]) << found;
   }
-  EXPECT_EQ(inside, 7u);
+  EXPECT_EQ(inside, 9u);
 }
 
 TEST_F(ImageCollection, ScreenShowsTheDosPathsThroughTheImagesNames) {
+  // The CD by its ISO 9660 names, the container by those of the FAT volume inside it.
+  const Lines expected = {
+      "F:\\a\\FLOPPY12.IMG\\LETTERS\\LOAN.DOC",
+      "F:\\a\\FLOPPY12.IMG\\LETTERS\\CASHFL~1.TXT",
+      "F:\\a\\notes.txt",
+      "F:\\b\\TOOL.COM",
+      "F:\\b\\fat16.img\\DEEP\\ER\\NOTE.TXT",
+      "F:\\b\\fat32.img\\CASH32.TXT",
+      "F:\\c\\CD.ISO\\DOCS\\CASH.TXT",
+      "F:\\c\\vm.qcow2\\DISK\\VM.TXT",
+      "F:\\deep\\1\\2\\.nested.img\\IN.TXT",
+      "F:\\disks\\pc.img@1\\DOS\\CASH.DOC",
+      "F:\\disks\\pc.img@2\\DEEP.TXT",
+  };
+  Lines at_pause(expected.begin(), expected.begin() + 10);
+  at_pause.push_back("Hit the space bar to continue or CTRL-C to exit.");
+  const Lines at_end(expected.begin() + 1, expected.end());
   for (const std::string threads : {"1", ""}) {
     SCOPED_TRACE("threads " + (threads.empty() ? std::string("default") : threads));
-    // ENTER at the critical-file dialog of the damaged image, then the end screen's key.
+    // ENTER at the critical-file dialog of the damaged image, the space bar at the pause after
+    // ten lines, then the end screen's key.
     const ScreenRun run =
-        run_on_screen(collection_env(threads), {"--images", "F:*.*", "/cash"}, "\r ");
+        run_on_screen(collection_env(threads), {"--images", "F:*.*", "/cash"}, "\r  ");
     ASSERT_FALSE(run.outcome.timed_out);
     ASSERT_EQ(run.outcome.exit_code, 0) << describe(run.outcome);
-    ASSERT_GE(run.screens.size(), 1u);
-    EXPECT_TRUE(screen_holds(run.screens.front(), "The file 0broken.img on drive F: is critically"))
+    ASSERT_EQ(run.screens.size(), 3u) << run.outcome.out;
+    EXPECT_TRUE(screen_holds(run.screens[0], "The file 0broken.img on drive F: is critically"))
         << run.outcome.out;
-    const Lines expected = {
-        "F:\\a\\FLOPPY12.IMG\\LETTERS\\LOAN.DOC",  "F:\\a\\FLOPPY12.IMG\\LETTERS\\CASHFL~1.TXT",
-        "F:\\a\\notes.txt",                        "F:\\b\\TOOL.COM",
-        "F:\\b\\fat16.img\\DEEP\\ER\\NOTE.TXT",    "F:\\b\\fat32.img\\CASH32.TXT",
-        "F:\\deep\\1\\2\\.nested.img\\IN.TXT",     "F:\\disks\\pc.img@1\\DOS\\CASH.DOC",
-        "F:\\disks\\pc.img@2\\DEEP.TXT",
-    };
-    ASSERT_EQ(run.screens.size(), 2u);
-    EXPECT_EQ(result_lines(run.screens.back()), expected) << run.outcome.out;
+    EXPECT_EQ(result_lines(run.screens[1]), at_pause) << run.outcome.out;
+    EXPECT_EQ(result_lines(run.screens[2]), at_end) << run.outcome.out;
   }
 }
 
@@ -267,8 +314,7 @@ TEST_F(ImageCollection, ImagesAreLeftAsTheyWere) {
     stat(path.c_str(), &before[path]);
   }
   for (const std::string threads : {"1", ""}) {
-    const ChildOutcome outcome =
-        run_pwk({"--images", "F:*.*", "/cash"}, collection_env(threads));
+    const ChildOutcome outcome = run_pwk({"--images", "F:*.*", "/cash"}, collection_env(threads));
     ASSERT_EQ(outcome.exit_code, 0) << describe(outcome);
   }
   for (const auto& [path, image] : images_) {
@@ -283,14 +329,18 @@ TEST_F(ImageCollection, ImagesAreLeftAsTheyWere) {
   }
 }
 
-// Each image is let go before the walk goes on: a hundred floppies are searched under a limit of
-// descriptors that could not hold a tenth of them open at once.
+// Each image is let go before the walk goes on: a hundred floppies and thirty qcow2 containers
+// are searched under a limit of descriptors that could not hold a tenth of them open at once.
 TEST_F(ImageCollection, ImagesAreClosedAsTheWalkGoesOn) {
   const std::string many = (scratch_ / "many").string();
   fs::create_directories(many);
   const fs::path floppy = root_ / "a/FLOPPY12.IMG";
   for (int i = 0; i < 100; ++i) {
     fs::copy_file(floppy, many + "/disk" + std::to_string(1000 + i).substr(1) + ".img");
+  }
+  for (int i = 0; i < 30; ++i) {
+    fs::copy_file(root_ / "c/vm.qcow2",
+                  many + "/vm" + std::to_string(100 + i).substr(1) + ".qcow2");
   }
   ChildOptions limited;
   limited.before_start = [] {
@@ -301,11 +351,12 @@ TEST_F(ImageCollection, ImagesAreClosedAsTheWalkGoesOn) {
     SCOPED_TRACE("threads " + (threads.empty() ? std::string("default") : threads));
     std::vector<std::string> env = {"PWK_DRIVE_F=" + many};
     if (!threads.empty()) env.push_back("PWK_THREADS=" + threads);
-    const ChildOutcome outcome = run_pwk({"--images", "F:*.DOC", "/cash"}, env, limited);
+    const ChildOutcome outcome = run_pwk({"--images", "F:*.*", "/cash"}, env, limited);
     ASSERT_FALSE(outcome.timed_out);
     EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
     EXPECT_EQ(outcome.err, "");
-    EXPECT_EQ(lines_of(outcome.out).size(), 100u);
+    // LOAN.DOC and "Cash flow.txt" on each floppy, VM.TXT in each container.
+    EXPECT_EQ(lines_of(outcome.out).size(), 230u);
   }
 }
 

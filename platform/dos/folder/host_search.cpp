@@ -28,25 +28,6 @@ uint16_t lost_folder_error(const HostDir& dir) {
   return dir.lost_error != 0 ? dir.lost_error : kErrorNoLongerListed;
 }
 
-// A regular file that could not be opened to be told whether it holds an image, for want of
-// descriptors: a folder whose listing fails so, which the walk tells of.
-class UnopenedImage : public MetImage {
- public:
-  UnopenedImage(std::shared_ptr<DosSession> session, uint16_t error, std::string host_path)
-      : session_(std::move(session)), error_(error), host_path_(std::move(host_path)) {}
-  std::size_t folders() const override { return 1; }
-  std::string_view folder_suffix(std::size_t) const override { return {}; }
-  void host_path(std::size_t, std::string& path) const override { path = host_path_; }
-  uint16_t search_folder(std::size_t, uint8_t, FoundEntry&, const ListingCheck&) override {
-    return session_->fail(error_);
-  }
-
- private:
-  std::shared_ptr<DosSession> session_;
-  uint16_t error_;
-  std::string host_path_;
-};
-
 class HostSearch : public DirectorySearch {
  public:
   HostSearch(std::shared_ptr<FolderContext> context, std::shared_ptr<HostDir> dir, uint8_t mask)
@@ -334,9 +315,9 @@ class HostSearch : public DirectorySearch {
     host_path(path);
     image_folder_ = kImageFile;
     if (fd < 0) {
-      image_ = std::make_unique<UnopenedImage>(context_->session, error, std::move(path));
+      image_ = std::make_unique<UnreadableImage>(context_->session, error, std::move(path));
     } else {
-      image_ = context_->images->open(fd, static_cast<uint64_t>(size), std::move(path));
+      image_ = context_->images->open(dir_fd, fd, static_cast<uint64_t>(size), std::move(path));
     }
     return image_ != nullptr;
   }

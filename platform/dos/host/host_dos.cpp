@@ -199,7 +199,7 @@ class HostDos : public DosServices {
   }
 
   void search_images_as_folders() override {
-    if (!folders_->images) folders_->images = met_image_opener(session_, 2 + budget_.images);
+    if (!folders_->images) folders_->images = met_image_opener(session_, 2 + budget_.images, processors());
   }
 
   // --- Files.

@@ -97,6 +97,13 @@ std::unique_ptr<ContainerDisk> open_container_disk(const std::string& path, Disk
   if (fd < 0) return nullptr;
   auto image = std::make_unique<FileBlocks>(fd, bytes);
   if (!folder->open(path, reason)) return nullptr;
+  return open_container_disk(std::move(image), std::move(folder), content, reason, most_handles);
+}
+
+std::unique_ptr<ContainerDisk> open_container_disk(std::unique_ptr<FileBlocks> image,
+                                                   std::unique_ptr<ImageFolder> folder,
+                                                   DiskContent content, std::string& reason,
+                                                   int most_handles) {
   auto files = std::make_unique<ContainerFiles>(std::move(image), *folder);
   std::unique_ptr<LibraryChain> first = open_chain(content, *files, reason);
   if (!first) return nullptr;

@@ -73,5 +73,10 @@ constexpr int kMostVmdkHandles = 2;
 std::unique_ptr<ContainerDisk> open_container_disk(const std::string& path, DiskContent content,
                                                    std::string& reason,
                                                    int most_handles = kDefaultContainerHandles);
+// The same for the container open as `image`, in `folder`, the folder that holds it.
+std::unique_ptr<ContainerDisk> open_container_disk(std::unique_ptr<FileBlocks> image,
+                                                   std::unique_ptr<ImageFolder> folder,
+                                                   DiskContent content, std::string& reason,
+                                                   int most_handles = kDefaultContainerHandles);
 
 }  // namespace pwk

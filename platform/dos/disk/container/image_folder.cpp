@@ -66,12 +66,21 @@ ImageFolder::~ImageFolder() {
 }
 
 bool ImageFolder::open(const std::string& image_path, std::string& reason) {
-  const std::string folder = folder_of(image_path);
-  fd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return take(::open(folder_of(image_path).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), image_path,
+              reason);
+}
+
+bool ImageFolder::open_at(int folder_fd, const std::string& image_path, std::string& reason) {
+  return take(fcntl(folder_fd, F_DUPFD_CLOEXEC, 0), image_path, reason);
+}
+
+bool ImageFolder::take(int fd, const std::string& image_path, std::string& reason) {
+  fd_ = fd;
   if (fd_ < 0) {
     reason = std::string("its folder cannot be opened (") + std::strerror(errno) + ")";
     return false;
   }
+  const std::string folder = folder_of(image_path);
   lexical_path_ = tidy(absolute(folder));
   if (char* resolved = realpath(folder.c_str(), nullptr); resolved != nullptr) {
     resolved_path_ = resolved;

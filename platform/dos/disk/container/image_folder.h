@@ -28,6 +28,8 @@ class ImageFolder {
   // the emulators take it, not of a link's target). False, with the reason, when it cannot be
   // opened.
   bool open(const std::string& image_path, std::string& reason);
+  // The same for the folder open at `folder_fd`, which holds the image at `image_path`.
+  bool open_at(int folder_fd, const std::string& image_path, std::string& reason);
 
   // Opens the file that the image names as `name`, "/"-separated (a VHD's Windows names are
   // turned so first); `what` says what it is to the image ("its backing file"). Null, with
@@ -36,6 +38,9 @@ class ImageFolder {
                                          std::string& reason) const;
 
  private:
+  // Takes the folder open at `fd` as the one that holds the image at `image_path`.
+  bool take(int fd, const std::string& image_path, std::string& reason);
+
   int fd_ = -1;
   std::string lexical_path_;   // the folder's absolute path, links on it as they stand
   std::string resolved_path_;  // the same with every link resolved

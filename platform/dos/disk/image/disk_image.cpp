@@ -15,18 +15,6 @@
 namespace pwk {
 namespace {
 
-// The partitions of `disk` where its first sector holds an MBR; none otherwise.
-std::vector<Partition> partitions_of(const BlockSource& disk) {
-  std::vector<Partition> partitions;
-  uint8_t sector[512];
-  std::string reason;
-  if (disk.size() < sizeof sector || disk.read(0, sector, sizeof sector) != BlockRead::kDone ||
-      !read_partition_table(disk, sector, partitions, reason)) {
-    partitions.clear();
-  }
-  return partitions;
-}
-
 // Whether `content` is a kind of image file, neither a volume nor a disk that a drive reads: a
 // container no drive reads, a GPT disk, raw CD sectors, compressed data or an archive. A volume
 // of another file system is told of by the FAT reader, as it is in a partition.
@@ -77,24 +65,58 @@ std::string partition_content(const std::shared_ptr<const BlockSource>& disk,
 
 }  // namespace
 
+std::vector<Partition> partitions_of(const BlockSource& disk) {
+  std::vector<Partition> partitions;
+  uint8_t sector[512];
+  std::string reason;
+  if (disk.size() < sizeof sector || disk.read(0, sector, sizeof sector) != BlockRead::kDone ||
+      !read_partition_table(disk, sector, partitions, reason)) {
+    partitions.clear();
+  }
+  return partitions;
+}
+
 bool open_disk_image(const std::string& path, int partition, int most_handles, DiskImage& image,
                      std::string& reason) {
   image = DiskImage{};
   uint64_t bytes = 0;
   const int fd = open_image_file(path, bytes, reason);
   if (fd < 0) return false;
-  image.disk = std::make_shared<FileBlocks>(fd, bytes);
-  image.content = identify_disk_content(*image.disk);
-  if (is_container(image.content)) {
-    // The container's readers open the file and those it names for themselves.
-    image.disk.reset();
+  auto file = std::make_unique<FileBlocks>(fd, bytes);
+  const DiskContent content = identify_disk_content(*file);
+  std::unique_ptr<ImageFolder> folder;
+  if (is_container(content)) {
+    folder = std::make_unique<ImageFolder>();
+    if (!folder->open(path, reason)) {
+      image.content = content;
+      return false;
+    }
+  }
+  return open_image_disk(std::move(file), content, path, std::move(folder), most_handles, image,
+                         reason) &&
+         open_image_volume(image, partition, reason);
+}
+
+bool open_image_disk(std::unique_ptr<FileBlocks> file, DiskContent content,
+                     const std::string& path, std::unique_ptr<ImageFolder> folder,
+                     int most_handles, DiskImage& image, std::string& reason) {
+  image = DiskImage{};
+  image.content = content;
+  if (is_container(content)) {
     std::unique_ptr<ContainerDisk> container =
-        open_container_disk(path, image.content, reason, most_handles);
+        open_container_disk(std::move(file), std::move(folder), content, reason, most_handles);
     if (!container) return false;
     image.disk = std::move(container);
+    image.disk_content = identify_disk_content(*image.disk);
+  } else {
+    image.disk = std::move(file);
+    image.disk_content = content;
   }
-  image.disk_content = identify_disk_content(*image.disk);
   image.host_root = path;
+  return true;
+}
+
+bool open_image_volume(DiskImage& image, int partition, std::string& reason) {
   if (image.disk_content == DiskContent::kIso9660 && partition == 0) {
     std::unique_ptr<IsoImage> cd = open_iso_image(image.disk, reason);
     if (!cd) return false;

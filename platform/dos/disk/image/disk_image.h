@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "platform/dos/disk/block_source.h"
+#include "platform/dos/disk/container/image_folder.h"
 #include "platform/dos/disk/disk_content.h"
 #include "platform/dos/disk/disk_file_system.h"
+#include "platform/dos/disk/file_blocks.h"
+#include "platform/dos/disk/partition_table.h"
 
 namespace pwk {
 
@@ -37,6 +40,20 @@ struct DiskImage {
 // searched; `image` then holds what was told of it before.
 bool open_disk_image(const std::string& path, int partition, int most_handles, DiskImage& image,
                      std::string& reason);
+
+// The two steps of open_disk_image, for an image file already open, as a search meets one.
+// First its disk: the image file open as `file`, named `path` for the host, whose content is
+// `content` (as identify_disk_content tells it), or the disk inside it where it is a container,
+// whose named files are opened only in `folder` (which a container needs, and nothing else).
+// False, with the reason, when a container's disk cannot be opened.
+bool open_image_disk(std::unique_ptr<FileBlocks> file, DiskContent content,
+                     const std::string& path, std::unique_ptr<ImageFolder> folder,
+                     int most_handles, DiskImage& image, std::string& reason);
+// Then the volume searched on `image`'s disk, partition `partition` as open_disk_image takes it.
+bool open_image_volume(DiskImage& image, int partition, std::string& reason);
+
+// The partitions of `disk` where its first sector holds an MBR; none otherwise.
+std::vector<Partition> partitions_of(const BlockSource& disk);
 
 // What the image holds, a line for each thing, for the list of drives: what the file is and the
 // size of its disk, the partitions of a partitioned disk with what each holds, and the volume
