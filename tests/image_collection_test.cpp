@@ -306,6 +306,45 @@ TEST_F(ImageCollection, ScreenShowsTheDosPathsThroughTheImagesNames) {
   }
 }
 
+// A hybrid CD image is the CD, then a folder for each FAT partition of its MBR; a qcow2 whose
+// backing file is gone is told of as an image that cannot be read, and the walk goes on.
+TEST_F(ImageCollection, HybridCdGivesItsPartitionsAndABrokenContainerIsTold) {
+  const fs::path odd = scratch_ / "odd";
+  fs::create_directories(odd / "cd");
+  std::ofstream(odd / "cd" / "cash.txt") << "cash on the CD";
+  const std::string floppy = (scratch_ / "appended.img").string();
+  must_run({"mkfs.fat", "-C", floppy, "1440"});
+  must_run(
+      {"mcopy", "-i", floppy, scratch_.file("f", "cash on the appended floppy"), "::/FLOPPY.TXT"});
+  const std::string hybrid = (odd / "hybrid.iso").string();
+  must_run({"xorriso", "-as", "mkisofs", "-quiet", "-R", "-append_partition", "2", "0x0c", floppy,
+            "-o", hybrid, (odd / "cd").string()});
+  fs::remove_all(odd / "cd");
+  long long start = 0;
+  for (const std::string& line : lines_of(must_run({"sfdisk", "-d", hybrid}))) {
+    if (line.starts_with(hybrid + "2")) start = std::stoll(line.substr(line.find("start=") + 6));
+  }
+  ASSERT_GT(start, 0);
+  const std::string base = (scratch_ / "base.qcow2").string();
+  must_run({"qemu-img", "convert", "-O", "qcow2", (root_ / "b/fat16.img").string(), base});
+  const std::string child = (odd / "child.qcow2").string();
+  must_run({"qemu-img", "create", "-q", "-f", "qcow2", "-b", base, "-F", "qcow2", child});
+  for (const std::string threads : {"1", ""}) {
+    SCOPED_TRACE("threads " + (threads.empty() ? std::string("default") : threads));
+    std::vector<std::string> env = {"PWK_DRIVE_F=" + odd.string()};
+    if (!threads.empty()) env.push_back("PWK_THREADS=" + threads);
+    const ChildOutcome outcome = run_pwk({"--images", "F:*.*", "/cash"}, env);
+    EXPECT_EQ(lines_of(outcome.out),
+              Lines({hybrid + "::/cash.txt",
+                     hybrid + "@@" + std::to_string(start * 512) + "::/FLOPPY.TXT"}))
+        << describe(outcome);
+    // The backing file lies outside the container's folder, which pwk follows only inside.
+    EXPECT_EQ(critical_lines(outcome.err), 1) << outcome.err;
+    EXPECT_NE(outcome.err.find("The file " + child + " on drive F:"), std::string::npos)
+        << outcome.err;
+  }
+}
+
 TEST_F(ImageCollection, ImagesAreLeftAsTheyWere) {
   std::map<std::string, std::string> bytes;
   std::map<std::string, struct stat> before;
