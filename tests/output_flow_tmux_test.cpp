@@ -31,20 +31,23 @@ int processors() {
   return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 1;
 }
 
-// A temporary folder for drive K:: A.TXT, which holds FIRST, comes before the folder "slow".
+// A temporary folder for drive K:: A.TXT, which holds FIRST, comes before the folder "slow",
+// whose listing waits, in the runs that say so, until the test releases it.
 class SlowHost : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
     char pattern[] = "/tmp/pwk-flow-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
-    tree = pattern;
+    workspace = pattern;
+    tree = workspace / "K";
+    fs::create_directory(tree);
     std::ofstream(tree / "A.TXT") << "FIRST";
     fs::create_directory(tree / "slow");
     std::ofstream(tree / "slow" / "X.TXT") << "FIRST after the slow folder";
   }
   void TearDown() override {
-    if (!tree.empty()) fs::remove_all(tree);
+    if (!workspace.empty()) fs::remove_all(workspace);
   }
   // A floppy image at `image` in the tree holding `files` (name and contents) in its root; a
   // skip where the image tools are not installed.
@@ -57,6 +60,14 @@ class SlowHost : public ::testing::Test {
     pwk::must_run({"mformat", "-C", "-f", "1440", "-i", (tree / image).string(), "::"});
     pwk::copy_into_image(host.folder(), (tree / image).string());
   }
+  // The setting that holds the slow folder's listing until `release_listing`, a fresh hold for
+  // each run.
+  std::string listing_held() {
+    fs::remove(released());
+    return "SLOW_UNTIL=" + released().string();
+  }
+  void release_listing() { std::ofstream(released()).close(); }
+  fs::path released() const { return workspace / "listing-released"; }
   // pwk with `args` on K: over the slow host, `settings` added to its environment; the pane
   // says "pwk ended" when it is over.
   std::unique_ptr<TmuxSession> start(const std::string& args,
@@ -71,7 +82,7 @@ class SlowHost : public ::testing::Test {
     return std::make_unique<TmuxSession>(
         std::string("'") + PWK_BINARY + "' " + args + "; echo pwk ended; exec sleep 600", options);
   }
-  fs::path tree;
+  fs::path workspace, tree;
   std::string terminal = TmuxOptions().terminal;
 };
 
@@ -86,25 +97,30 @@ class SlowHostOnTerminal : public SlowHost, public ::testing::WithParamInterface
   }
 };
 
-// Each read of the slow folder's entries takes 1.5 s: the hit before it is on the screen while
-// the folder is listed, by name and, with reading threads, once its first read is done.
+// Each read of the slow folder's entries takes 1.5 s, and at one thread, where the hit shows
+// before the folder is read, the listing is held until the test has seen the screen: the hit
+// before it is on the screen while the folder is listed, by name and, with reading threads,
+// once its first reads are done (how many is the threads' doing, so these are not held).
 TEST_F(SlowHost, TheFirstHitShowsWhileALaterFolderIsSlowToList) {
   struct Case {
     std::string args, threads;
-  } cases[] = {{"'K:*.TXT'", "1"},
-               {"'K:*.TXT' /FIRST", "1"},
-               {"'K:*.TXT' /FIRST", "2"},
-               {"'K:*.TXT' /FIRST", "16"},
-               {"'K:*.TXT' /FIRST", ""}};
+    bool held;
+  } cases[] = {{"'K:*.TXT'", "1", true},
+               {"'K:*.TXT' /FIRST", "1", true},
+               {"'K:*.TXT' /FIRST", "2", false},
+               {"'K:*.TXT' /FIRST", "16", false},
+               {"'K:*.TXT' /FIRST", "", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args + " with PWK_THREADS=" + c.threads);
-    const auto session = start(c.args, {"SLOW_LISTING_MS=1500", "PWK_THREADS=" + c.threads});
+    const auto session = start(c.args, {c.held ? listing_held() : "SLOW_UNTIL=",
+                                        "SLOW_LISTING_MS=1500", "PWK_THREADS=" + c.threads});
     ASSERT_TRUE(session->wait_for_text("K:\\A.TXT")) << session->text();
     const std::string while_slow = session->text();
     EXPECT_NE(while_slow.find("The Pathwhisker - 086 Version 2.3"), std::string::npos);
     EXPECT_NE(while_slow.find("Filename  = \\*.TXT"), std::string::npos);
     EXPECT_EQ(while_slow.find("Press any key to Exit."), std::string::npos) << while_slow;
     EXPECT_EQ(while_slow.find("X.TXT"), std::string::npos);
+    release_listing();
     EXPECT_TRUE(session->wait_for_text("Press any key to Exit.")) << session->text();
     EXPECT_NE(session->text().find("K:\\slow\\X.TXT"), std::string::npos);
   }
@@ -130,19 +146,25 @@ TEST_F(SlowHost, AHitInsideAnImageShowsWhileALaterFolderIsSlowToList) {
 
 // The slow folder holds 300 entries and is read a kilobyte at a time, half a second each: its
 // listing would take eight seconds. CTRL-C typed while it is listed ends the search after the
-// read under way, without an entry of the folder.
+// read under way, without an entry of the folder. At one thread, where the hit shows after the
+// folder's first read, the reads after it start their half second only once the key waits for
+// pwk, however late the test types it: a read that ended before the key came would rightly
+// list its entries. With reading threads the listing runs free (the hit shows after a number
+// of reads that is the threads' doing), about seven seconds of it left once the hit shows.
 TEST_P(SlowHostOnTerminal, CtrlCDuringASlowListingEndsTheSearchAtOnce) {
   for (int i = 0; i < 300; ++i) {
     std::ofstream(tree / "slow" / ("entry-of-a-slow-folder-" + std::to_string(1000 + i) + ".txt"))
         << "FIRST";
   }
   struct Case {
-    std::string args, threads;
-  } cases[] = {{"'K:*.TXT'", "1"}, {"'K:*.TXT' /FIRST", "1"}, {"'K:*.TXT' /FIRST", ""}};
+    std::string args, threads, hold;
+  } cases[] = {{"'K:*.TXT'", "1", "SLOW_UNTIL_KEY=1"},
+               {"'K:*.TXT' /FIRST", "1", "SLOW_UNTIL_KEY=1"},
+               {"'K:*.TXT' /FIRST", "", "SLOW_UNTIL_KEY=0"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args + " with PWK_THREADS=" + c.threads);
-    const auto session = start(
-        c.args, {"SLOW_LISTING_MS=500", "SLOW_LISTING_BYTES=1024", "PWK_THREADS=" + c.threads});
+    const auto session = start(c.args, {c.hold, "SLOW_HOLD_AFTER=1", "SLOW_LISTING_MS=500",
+                                        "SLOW_LISTING_BYTES=1024", "PWK_THREADS=" + c.threads});
     ASSERT_TRUE(session->wait_for_text("K:\\A.TXT")) << session->text();
     session->send_keys({"C-c"});
     EXPECT_TRUE(session->wait_for_text("Aborted per user request.", 3000ms)) << session->text();

@@ -3,13 +3,20 @@
 // SLOW_LISTING_BYTES bytes when that is set; a read of a file named "hang.txt" never comes
 // back, as on a network that hangs; a read at an offset of SLOW_IMAGE_FROM bytes or more of a
 // disk image named "slow.img" waits SLOW_IMAGE_MS milliseconds, where that is set.
+// A read of the slow folder, after the first SLOW_HOLD_AFTER of them, is held before its wait
+// until the file SLOW_UNTIL names exists, where that is set, and until a key has come on
+// standard input, where SLOW_UNTIL_KEY is set: a test that looks at the screen while pwk
+// waits, or types a key then, can be as late as it may be.
 // The shim's own pread and pread64 stand where the checked inline forms of the C library's
 // headers would.
 #undef _FORTIFY_SOURCE
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,12 +38,32 @@ long setting(const char* name, long otherwise) {
   return value && *value ? std::atol(value) : otherwise;
 }
 
+// Waits as SLOW_UNTIL and SLOW_UNTIL_KEY say. Once a key has come, no read waits for one again,
+// though pwk has read it since.
+void hold() {
+  static std::atomic<int> reads{0};
+  if (reads++ < setting("SLOW_HOLD_AFTER", 0)) return;
+  if (const char* until = std::getenv("SLOW_UNTIL"); until && *until) {
+    struct stat status;
+    while (stat(until, &status) != 0) usleep(10000);
+  }
+  static std::atomic<bool> key_came{false};
+  if (setting("SLOW_UNTIL_KEY", 0) != 0) {
+    int waiting = 0;
+    while (!key_came && ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0) {
+      usleep(10000);
+    }
+    key_came = true;
+  }
+}
+
 }  // namespace
 
 extern "C" ssize_t getdents64(int fd, void* buffer, size_t size) noexcept {
   using Real = ssize_t (*)(int, void*, size_t);
   static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "getdents64"));
   if (opened_at(fd, "/slow")) {
+    hold();
     usleep(static_cast<useconds_t>(setting("SLOW_LISTING_MS", 3000) * 1000));
     const long most = setting("SLOW_LISTING_BYTES", 0);
     if (most > 0 && size > static_cast<size_t>(most)) size = static_cast<size_t>(most);
