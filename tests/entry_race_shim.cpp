@@ -5,7 +5,9 @@
 // makes the first open of the entry fail as if a signal had come; "move out", as the names of
 // the folder named PWK_SHIM_AT are first read, moves that folder, or the one at the path
 // PWK_SHIM_MOVE, to the path PWK_SHIM_OUTSIDE, writes NEEDLE into the file PWK_SHIM_WRITE there
-// (made_outside.txt unless set), and lets 200 microseconds pass before the names are read.
+// (made_outside.txt unless set), and lets 200 microseconds pass before the names are read; a
+// read of that folder's names by another thread meanwhile (pwk's walk beside a thread listing
+// ahead) waits as long, so that no reading of them comes before the move or soon after it.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,10 +19,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
 std::atomic<bool> done = false;
+// When the folder was moved out ("move out"), on the monotonic clock in microseconds; 0 until
+// the move and what follows it are done.
+std::atomic<long long> moved_at_us = 0;
+
+long long now_us() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Until 200 microseconds after the move, once it is done.
+void wait_past_the_move() {
+  while (moved_at_us.load() == 0) usleep(10);
+  const long long left = moved_at_us.load() + 200 - now_us();
+  if (left > 0) usleep(static_cast<useconds_t>(left));
+}
 
 bool is_the_entry(const char* path) {
   const char* at = std::getenv("PWK_SHIM_AT");
@@ -78,21 +97,26 @@ extern "C" ssize_t getdents64(int dir_fd, void* buffer, size_t size) noexcept {
   char link[64], folder[4096];
   std::snprintf(link, sizeof link, "/proc/thread-self/fd/%d", dir_fd);
   const ssize_t length = readlink(link, folder, sizeof folder - 1);
-  if (length > 0 && doing("move out") && !done.load()) {
+  if (length > 0 && doing("move out")) {
     folder[length] = '\0';
     const char* outside = std::getenv("PWK_SHIM_OUTSIDE");
     const char* moved = std::getenv("PWK_SHIM_MOVE");
     const char* written = std::getenv("PWK_SHIM_WRITE");
-    if (outside && is_the_entry(folder) && !done.exchange(true) &&
-        rename(moved ? moved : folder, outside) == 0) {
-      char made[4096];
-      std::snprintf(made, sizeof made, "%s/%s", outside, written ? written : "made_outside.txt");
-      const int file = open(made, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-      if (file >= 0) {
-        if (write(file, "NEEDLE", 6) != 6) unlink(made);
-        close(file);
+    if (outside && is_the_entry(folder)) {
+      if (!done.exchange(true)) {
+        if (rename(moved ? moved : folder, outside) == 0) {
+          char made[4096];
+          std::snprintf(made, sizeof made, "%s/%s", outside,
+                        written ? written : "made_outside.txt");
+          const int file = open(made, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+          if (file >= 0) {
+            if (write(file, "NEEDLE", 6) != 6) unlink(made);
+            close(file);
+          }
+        }
+        moved_at_us.store(now_us());
       }
-      usleep(200);
+      wait_past_the_move();
     }
   }
   return real_getdents64(dir_fd, buffer, size);

@@ -214,34 +214,41 @@ TEST(FaultCatalogue, AFifoSwappedInBetweenStatusAndOpenIsNeitherReadNorListed) {
 // it, with the keyword written into its file outside. Once the names are read, the walk looks
 // for the folder at its place, and one not found there has the folder above it looked for at
 // once: nothing of either is listed or read. So at every thread count, also where reading
-// threads list the folder ahead of the walk.
+// threads list the folder ahead of the walk, and the walk and a thread listing ahead read its
+// names at the same time: those cases run a few times.
 TEST(FaultCatalogue, AFolderMovedOutWhileItsNamesAreReadIsLeft) {
   for (const bool above : {false, true}) {
-    for (const char* threads : {"1", "16"}) {
+    for (const std::string threads : {"1", "16", ""}) {
       for (const Lines& args : {kNames, kKeyword}) {
-        SCOPED_TRACE(std::string(above ? "the folder above, " : "the folder, ") +
-                     (args.size() == 1 ? "names" : "keyword") + ", threads " + threads);
-        Tree tree;
-        Tree outside;
-        tree.file("A.TXT");
-        tree.file("M/N/IN.TXT");
-        tree.file("M/Z_AFTER.TXT", "hay");
-        tree.file("Z.TXT");
-        Lines env = joined(entry_race("move out", "N"),
-                           {"PWK_DRIVE_T=" + tree.root(), std::string("PWK_THREADS=") + threads,
-                            "PWK_SHIM_OUTSIDE=" + outside.path("moved")});
-        if (above) {
-          env.insert(env.end(), {"PWK_SHIM_MOVE=" + tree.path("M"), "PWK_SHIM_WRITE=Z_AFTER.TXT"});
+        for (int round = 0; round < (threads == "1" ? 1 : 3); ++round) {
+          SCOPED_TRACE(std::string(above ? "the folder above, " : "the folder, ") +
+                       (args.size() == 1 ? "names" : "keyword") +
+                       (threads.empty() ? ", default threads" : ", threads " + threads) +
+                       ", round " + std::to_string(round + 1));
+          Tree tree;
+          Tree outside;
+          tree.file("A.TXT");
+          tree.file("M/N/IN.TXT");
+          tree.file("M/Z_AFTER.TXT", "hay");
+          tree.file("Z.TXT");
+          Lines env =
+              joined(entry_race("move out", "N"),
+                     {"PWK_DRIVE_T=" + tree.root(), "PWK_SHIM_OUTSIDE=" + outside.path("moved")});
+          if (!threads.empty()) env.push_back("PWK_THREADS=" + threads);
+          if (above) {
+            env.insert(env.end(),
+                       {"PWK_SHIM_MOVE=" + tree.path("M"), "PWK_SHIM_WRITE=Z_AFTER.TXT"});
+          }
+          ChildOutcome outcome = run_pwk(args, env);
+          ASSERT_TRUE(fs::exists(outside.path("moved"))) << "the folder was not moved";
+          ASSERT_FALSE(outcome.timed_out);
+          EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
+          // By name the file beside the folder, which stayed in the drive, is listed.
+          const bool beside_listed = !above && args.size() == 1;
+          EXPECT_EQ(outcome.out, beside_listed ? tree.hits({"A.TXT", "M/Z_AFTER.TXT", "Z.TXT"})
+                                               : tree.hits({"A.TXT", "Z.TXT"}));
+          EXPECT_EQ(outcome.err, "");
         }
-        ChildOutcome outcome = run_pwk(args, env);
-        ASSERT_TRUE(fs::exists(outside.path("moved"))) << "the folder was not moved";
-        ASSERT_FALSE(outcome.timed_out);
-        EXPECT_EQ(outcome.exit_code, 0) << describe(outcome);
-        // By name the file beside the folder, which stayed in the drive, is listed.
-        const bool beside_listed = !above && args.size() == 1;
-        EXPECT_EQ(outcome.out, beside_listed ? tree.hits({"A.TXT", "M/Z_AFTER.TXT", "Z.TXT"})
-                                             : tree.hits({"A.TXT", "Z.TXT"}));
-        EXPECT_EQ(outcome.err, "");
       }
     }
   }
